@@ -1,0 +1,120 @@
+#pragma once
+
+// Text in memory is Windows-1252 in std::string. This header is the one place that knows the code page: the
+// compile-time literal, the mapping to and from Unicode, letter case and the collation used for every name.
+
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ansi_detail {
+
+// Unicode of the bytes 0x80 to 0x9F; the five unassigned bytes map to the C1 controls of the same value, as the
+// Windows conversion does, so every byte survives a round trip.
+inline constexpr std::array<char32_t, 32> kHigh = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr bool FromUnicode(char32_t code, char& out) {
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+        out = static_cast<char>(code);
+        return true;
+    }
+    for (std::size_t i = 0; i < kHigh.size(); ++i) {
+        if (kHigh[i] == code) {
+            out = static_cast<char>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Decodes one UTF-8 sequence at text[pos]; advances pos. Only well-formed input is expected here.
+constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
+    const auto lead = static_cast<unsigned char>(text[pos++]);
+    if (lead < 0x80) return lead;
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    char32_t code = lead & (0x3F >> extra);
+    while (extra-- > 0) code = (code << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
+    return code;
+}
+
+template <std::size_t N>
+struct Utf8Literal {
+    char text[N]{};
+    consteval Utf8Literal(const char (&source)[N]) { // NOLINT(google-explicit-constructor)
+        for (std::size_t i = 0; i < N; ++i) text[i] = source[i];
+    }
+    [[nodiscard]] consteval std::size_t AnsiLength() const {
+        std::size_t length = 0;
+        for (std::size_t pos = 0; pos < N - 1; ++length) {
+            char ignored{};
+            if (!FromUnicode(DecodeUtf8(std::string_view(text, N - 1), pos), ignored))
+                throw "character without a Windows-1252 form"; // a compile-time error
+        }
+        return length;
+    }
+};
+
+template <std::size_t N>
+struct AnsiLiteral {
+    std::array<char, N> bytes{};
+    constexpr operator std::string_view() const { return {bytes.data(), N}; } // NOLINT(google-explicit-constructor)
+    operator std::string() const { return {bytes.data(), N}; }                // NOLINT(google-explicit-constructor)
+    [[nodiscard]] std::string str() const { return {bytes.data(), N}; }
+    friend std::string operator+(const std::string& left, const AnsiLiteral& right) { return left + right.str(); }
+    friend std::string operator+(const AnsiLiteral& left, const std::string& right) { return left.str() + right; }
+    friend bool operator==(std::string_view left, const AnsiLiteral& right) {
+        return left == static_cast<std::string_view>(right);
+    }
+};
+
+} // namespace ansi_detail
+
+// "Größe"_ansi: the Windows-1252 bytes of a UTF-8 source literal, converted at compile time.
+template <ansi_detail::Utf8Literal Source>
+consteval auto operator""_ansi() {
+    ansi_detail::AnsiLiteral<Source.AnsiLength()> result{};
+    std::size_t out = 0;
+    for (std::size_t pos = 0; pos < sizeof(Source.text) - 1;) {
+        ansi_detail::FromUnicode(ansi_detail::DecodeUtf8(std::string_view(Source.text, sizeof(Source.text) - 1), pos),
+                                 result.bytes[out++]);
+    }
+    return result;
+}
+
+// The Unicode character of a Windows-1252 byte.
+constexpr char32_t AnsiCharToUnicode(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 && byte < 0xA0 ? ansi_detail::kHigh[byte - 0x80] : byte;
+}
+
+// The Windows-1252 byte of a Unicode character; false when the code page has none.
+constexpr bool UnicodeToAnsiChar(char32_t code, char& out) {
+    return ansi_detail::FromUnicode(code, out);
+}
+
+// Windows-1252 text as UTF-8, and well-formed UTF-8 back; characters without a Windows-1252 form become "?".
+std::string AnsiToUtf8(std::string_view text);
+std::string Utf8ToAnsi(std::string_view utf8);
+
+// Letter case of the code page: ASCII, the accented Latin-1 letters, and the pairs Š/š, Œ/œ, Ž/ž, Ÿ/ÿ.
+char AnsiUpperChar(char c);
+char AnsiLowerChar(char c);
+std::string AnsiUpperCase(std::string_view text);
+std::string AnsiLowerCase(std::string_view text);
+
+// The one collation for names: letters before their accented forms before the next letter, digits before letters,
+// punctuation before digits; the case-sensitive form orders lower case before upper case on a tie.
+std::weak_ordering AnsiCompareText(std::string_view left, std::string_view right); // ignores letter case
+std::weak_ordering AnsiCompareStr(std::string_view left, std::string_view right);  // respects letter case
+bool AnsiSameText(std::string_view left, std::string_view right);                  // equal but for letter case
+
+// A comparator for sorted containers of names, ignoring letter case.
+struct AnsiTextLess {
+    using is_transparent = void;
+    bool operator()(std::string_view left, std::string_view right) const { return AnsiCompareText(left, right) < 0; }
+};

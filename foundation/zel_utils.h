@@ -1,0 +1,171 @@
+#pragma once
+
+// The routine library that every part of the program calls directly: folders, files and processes
+// (zel_utils_files.cpp, zel_utils_process.cpp), text, encodings, compression, hashes, identifiers, timing and
+// formatting (zel_utils_text.cpp, zel_utils_encoding.cpp, zel_utils_compress.cpp, zel_utils_ids.cpp,
+// zel_utils_format.cpp). Text is Windows-1252 in std::string; a path is a std::filesystem::path.
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/datetime.h"
+
+using TStringList = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Folders
+
+// The shell folders that the program asks for.
+enum class TShellFolder { AppData, LocalAppData, Desktop, Programs, Startup };
+
+std::filesystem::path GetTempDir();
+// Empty when the platform cannot name the folder; the folder is not created.
+std::filesystem::path GetShellFolderDir(TShellFolder folder);
+// The application-data folder followed by "VOLANDRIX".
+std::filesystem::path GetVendorAppDataDir();
+// The per-installation data folder, created when missing; an empty BaseDir means the program's own folder.
+// Throws "Cannot create directory: %s." when it cannot be created.
+std::filesystem::path GetDataDir(const std::filesystem::path& baseDir = {});
+// GetDataDir(baseDir) followed by the file-name part of name with the extension ".ini".
+std::filesystem::path GetIniFileName(const std::filesystem::path& name, const std::filesystem::path& baseDir = {});
+// The folder of the running program.
+std::filesystem::path GetProgramDir();
+// The running program's own file.
+std::filesystem::path GetProgramFile();
+
+// ---------------------------------------------------------------------------------------------------------------
+// Files
+
+// The whole content, byte for byte; throws std::system_error when the file cannot be opened or read whole.
+std::string LoadFileToString(const std::filesystem::path& fileName);
+// Replaces the file whole or not at all: writes beside it, flushes to disk and renames. Throws when the file cannot
+// be created; false when not every byte could be written (the old content then stays).
+bool SaveStringToFile(const std::filesystem::path& fileName, std::string_view text);
+// False when source does not exist; throws when it cannot be opened or dest cannot be written.
+bool CopyFileByStream(const std::filesystem::path& source, const std::filesystem::path& dest);
+// Never throws.
+bool DeleteFileSafe(const std::filesystem::path& fileName) noexcept;
+// Appends dir/name for every entry of dir that matches mask and is not a folder; no descent.
+void ListFiles(const std::filesystem::path& dir, std::string_view mask, std::vector<std::filesystem::path>& list);
+// Creates every missing level; false instead of an error.
+bool ForceDirs(const std::filesystem::path& dir) noexcept;
+bool DeleteDirectory(const std::filesystem::path& dir, bool recursive);
+// Removes what dir holds, a link as a link (never what it points at), except entries whose name matches one of
+// excludeMasks; removes dir itself when it ends up empty. True when nothing failed; a missing folder gives true.
+bool DeleteDirectoryContents(const std::filesystem::path& dir, bool recursive, const TStringList& excludeMasks);
+// The file-name mask rule: "*" any run, "?" one character, [set], letter case ignored. False for an empty list.
+bool MatchesAnyMask(std::string_view name, const TStringList& masks);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Processes and shell
+
+// How a started program's first window is shown. Ignored where the platform has no such notion.
+enum class TShowWindow : std::uint16_t { Hidden = 0, Normal = 1 };
+
+// Starts the program named by the first (quoted) word of commandLine in its own folder; waits without a limit when
+// wait. False when it could not be started.
+bool RunProcess(std::string_view commandLine, bool wait, TShowWindow show = TShowWindow::Normal);
+// Runs commandLine in workDir with standard output and error captured into output. False when it could not be
+// started or was ended by the time limit (timeoutSeconds above 0; ended once more whole seconds have passed), in
+// which case exitCode stays 0 and output holds what was read so far.
+bool RunProcessCaptured(std::string_view commandLine, const std::filesystem::path& workDir, std::string& output,
+                        std::uint32_t& exitCode, TShowWindow show, std::int32_t timeoutSeconds);
+// Opens path with its associated program. No command interpreter sees the path.
+bool StartViaShell(const std::string& path, TShowWindow show = TShowWindow::Normal);
+// Takes the named single-instance lock for the rest of the process; false when another process holds it.
+// Throws std::system_error when the lock cannot be made at all.
+bool IsFirstInstance(std::string_view mutexName);
+
+// ---------------------------------------------------------------------------------------------------------------
+// File version
+
+struct TFileVersion {
+    std::uint16_t Major = 0, Minor = 0, Release = 0, Build = 0;
+};
+bool GetFileVersionParts(const std::filesystem::path& fileName, TFileVersion& version);
+// "5.2.1.40" when fourPart, else "5.2.1 build 40"; empty without version information.
+std::string GetFileVersionStr(const std::filesystem::path& fileName, bool fourPart);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text
+
+void SplitString(std::string_view text, std::string_view separator, TStringList& list, bool keepEmpty, bool trimParts);
+enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
+std::string FastStringReplace(std::string_view text, std::string_view oldPattern, std::string_view newPattern,
+                              unsigned flags);
+std::string PadLeft(std::string_view text, char padChar, std::int32_t length);
+// 1-based positions; 0 when not found.
+std::int32_t LastPosText(std::string_view subText, std::string_view text, std::int32_t from = 0);
+std::int32_t PosExText(std::string_view subText, std::string_view text, std::int32_t offset = 1);
+std::string QuoteIfSpaces(std::string_view text);
+std::string StripCharSet(std::string_view text, std::string_view chars);
+std::string MakeValidFileName(std::string_view text, bool slashToDash, bool keepExtensionDot);
+// Multi-line, dot matches line ends, case-sensitive; throws when the pattern does not compile.
+bool RegExMatch(std::string_view subject, std::string_view pattern);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Encodings
+
+bool IsUtf8(std::string_view text);
+std::string Utf8ToAnsi1252(std::string_view text, bool force = false);
+std::string AnsiToUtf8Str(std::string_view text);
+std::string CharsetToAnsi(std::string_view text, std::string_view charset, bool force = false);
+std::string AnsiToCharset(std::string_view text, std::string_view charset);
+std::string Base64EncodeStr(std::string_view text, bool withLineBreaks = false);
+std::string Base64DecodeStr(std::string_view text);
+std::string UrlEncode(std::string_view text);
+std::string UrlDecode(std::string_view text);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Compression: zlib streams (RFC 1950) at the fastest level.
+
+std::string CompressString(std::string_view text);
+// Throws on corrupt input; input cut short gives what was decompressed up to there.
+std::string DecompressString(std::string_view text);
+bool CompressStreamFast(std::iostream& source, std::iostream& dest);
+bool DecompressStream(std::iostream& source, std::iostream& dest);
+bool DecompressFile(const std::filesystem::path& sourceFile, const std::filesystem::path& destFile);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Hashes and identifiers
+
+std::string MD5Hex(std::string_view text);
+// Ten digits and upper-case letters from the clock, a process-wide counter and a random number.
+std::string GenerateShortId();
+std::string GenerateUniqueHash();
+
+// ---------------------------------------------------------------------------------------------------------------
+// Timing
+
+std::int64_t PerfCounter();
+double PerfSecondsSince(std::int64_t start);
+double PerfSecondsBetween(std::int64_t start, std::int64_t stop);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Formatting
+
+// The locale's formats, which the language system sets.
+struct TLocaleFormats {
+    char DecimalSeparator = ',';
+    char ThousandSeparator = '.';
+    char DateSeparator = '.';
+    char TimeSeparator = ':';
+    std::string ShortDateFormat = "dd.mm.yyyy";
+    std::string LongTimeFormat = "hh:nn:ss";
+};
+TLocaleFormats GetLocaleFormats();
+void SetLocaleFormats(const TLocaleFormats& formats);
+// A date-time in a format of the picture kind "yyyy-mm-dd hh:nn:ss,zzz" ("/" and ":" stand for the separators).
+std::string FormatDateTime(std::string_view format, TDateTime value, const TLocaleFormats& formats);
+
+std::string FormatByteSize(std::int64_t size);
+std::string FormatDuration(std::uint32_t seconds, bool hideZeroHours, bool hideZeroMinutes);
+std::string DateTimeToSqlStr(TDateTime value);
+std::string DateTimeToDisplayStr(TDateTime value, bool emptyWhenZero);
+std::string FloatToStrDot(double value, char decimalChar = '.');
+// Throws std::invalid_argument "%s is not a valid floating point value".
+double StrToFloatDot(std::string_view text, char decimalChar = '.');
