@@ -20,9 +20,12 @@ using TStringList = std::vector<std::string>;
 // ---------------------------------------------------------------------------------------------------------------
 // Folders
 
+// Every folder returned here ends with the separator, so "/" and text concatenation both give a path inside it.
+
 // The shell folders that the program asks for.
 enum class TShellFolder { AppData, LocalAppData, Desktop, Programs, Startup };
 
+// A folder for temporary files that only this user can enter or replace.
 std::filesystem::path GetTempDir();
 // Empty when the platform cannot name the folder; the folder is not created.
 std::filesystem::path GetShellFolderDir(TShellFolder folder);
@@ -175,8 +178,8 @@ struct TLocaleFormats {
     std::string ShortTimeFormat = "hh:nn";
     std::string TimeAMString;
     std::string TimePMString;
-    std::array<std::string, 12> ShortMonthNames = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
-                                                   "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+    std::array<std::string, 12> ShortMonthNames = {"Jan", "Feb", "M\xE4r", "Apr", "Mai", "Jun",
+                                                   "Jul", "Aug", "Sep",    "Okt", "Nov", "Dez"};
     std::array<std::string, 12> LongMonthNames = {"Januar", "Februar", "M\xE4rz",   "April",   "Mai",      "Juni",
                                                   "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
     std::array<std::string, 7> ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"}; // Sunday first
