@@ -87,8 +87,9 @@ std::string TZelJson::DecodeString(std::string_view text) {
                     out += static_cast<char>(unit);
                 } else if (IsHighSurrogate(unit)) {
                     pendingHigh = unit;
-                } else if (const std::u16string single(1, static_cast<char16_t>(unit)); WideToAnsi(single) != "?") {
-                    out += WideToAnsi(single);
+                } else if (const auto converted = WideToAnsi(std::u16string(1, static_cast<char16_t>(unit)));
+                           converted.size() == 1 && converted != "?") {
+                    out += converted;
                 } else {
                     AppendReference(out, unit);
                 }

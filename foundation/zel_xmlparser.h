@@ -164,6 +164,9 @@ struct TEntityStackNode {
     const char* ResumeAt = nullptr;
 };
 
+// The entity texts being read, innermost last. A deque, so that the texts never move while they are read.
+using TEntityStack = std::deque<TEntityStackNode>;
+
 class TXmlParser {
 public:
     TXmlParser();
@@ -287,7 +290,7 @@ private:
     std::string doctypeRoot_;
     const char* doctypeEnd_ = nullptr;
     bool collapseWhiteSpace_ = true;
-    std::deque<TEntityStackNode> openEntities_;
+    TEntityStack openEntities_;
     std::string activeEncoding_;
     TElemList elementDecls_;
     TNvpList<TEntityDef> generalEntities_{true};
