@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -18,6 +19,7 @@
 #include "tests/ui/lang_fixtures.h"
 #include "ui/zel_imagelist.h"
 #include "ui/zel_lang.h"
+#include "ui/zel_qttexts.h"
 #include "ui/zel_shortcuttext.h"
 
 namespace {
@@ -215,6 +217,34 @@ TEST(ShortCutTextTest, QtKeySequencesMapToShortCutValuesAndBack) {
     EXPECT_EQ(ShortCutFromKeySequence(QKeySequence(Qt::CTRL | Qt::Key_S)), scCtrl | 'S');
     EXPECT_EQ(LocalizedKeySequenceText(QKeySequence(Qt::CTRL | Qt::Key_Delete)), "Strg+Entf");
     EXPECT_EQ(ShortCutFromKeySequence(QKeySequence()), 0);
+}
+
+// Qt's own texts: the context menu of a text box and the shortcuts Qt writes there follow the language.
+TEST(QtTextsTest, ATextBoxMenuSpeaksTheLanguage) {
+    InstallQtTexts();
+    InstallQtTexts(); // once is enough
+    auto menuTexts = [] {
+        QLineEdit edit("text");
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator()) texts << action->text();
+        }
+        return texts;
+    };
+    const QStringList german = menuTexts();
+    EXPECT_TRUE(german.contains(QString::fromUtf8("&Rückgängig\tStrg+Z"))) << german.join('|').toStdString();
+    EXPECT_TRUE(german.contains(QString::fromUtf8("Alles markieren\tStrg+A"))) << german.join('|').toStdString();
+
+    test::TempDir dir;
+    fixtures::WriteFile(dir / "Fenwix_E.vxLang", fixtures::LangFile("E", "en_GB",
+                                                                    "[Strings]\r\nTZelData.QtUndo=&Undo\r\n"
+                                                                    "TZelData.SmkcCtrl=Ctrl\r\n"));
+    TZelLang lang;
+    ZelLang = &lang;
+    lang.LoadFromFile(dir / "Fenwix_E.vxLang");
+    EXPECT_TRUE(menuTexts().contains("&Undo\tCtrl+Z")) << menuTexts().join('|').toStdString();
+    ZelLang = nullptr;
 }
 
 } // namespace
