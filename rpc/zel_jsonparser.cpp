@@ -56,70 +56,79 @@ bool TZelJsonParser::Next() {
         bool advance = true;
         bool nowEscaped = false;
         switch (stack_.back()) {
-        case jtNone:
-            if (c == '{') push(jtObject);
-            else if (c == '[') push(jtArray);
-            break;
-        case jtBareValue:
-            if (IsBareChar(c)) {
-                value_ += c;
-            } else {
-                complete = true;
-                // A closing bracket belongs to the container: it is read again by the next call.
-                if (c == ']' || c == '}') advance = false;
-            }
-            break;
-        case jtStringValue:
-            if (escaped) value_ += c;
-            else if (c == '"') complete = true;
-            else {
-                value_ += c;
-                nowEscaped = c == '\\';
-            }
-            break;
-        case jtObject:
-            if (inKey) {
-                if (escaped) key_ += c;
-                else if (c == '"') inKey = false;
+            case jtNone:
+                if (c == '{')
+                    push(jtObject);
+                else if (c == '[')
+                    push(jtArray);
+                break;
+            case jtBareValue:
+                if (IsBareChar(c)) {
+                    value_ += c;
+                } else {
+                    complete = true;
+                    // A closing bracket belongs to the container: it is read again by the next call.
+                    if (c == ']' || c == '}') advance = false;
+                }
+                break;
+            case jtStringValue:
+                if (escaped)
+                    value_ += c;
+                else if (c == '"')
+                    complete = true;
                 else {
-                    key_ += c;
+                    value_ += c;
                     nowEscaped = c == '\\';
                 }
-            } else if (key_.empty()) {
-                if (c == '"') inKey = true;
-                else if (c == '}') {
+                break;
+            case jtObject:
+                if (inKey) {
+                    if (escaped)
+                        key_ += c;
+                    else if (c == '"')
+                        inKey = false;
+                    else {
+                        key_ += c;
+                        nowEscaped = c == '\\';
+                    }
+                } else if (key_.empty()) {
+                    if (c == '"')
+                        inKey = true;
+                    else if (c == '}') {
+                        stack_.pop_back();
+                        complete = true;
+                    }
+                } else if (c == ':') {
+                    colonSeen = true;
+                } else if (colonSeen && !IsBlankOrComma(c)) {
+                    if (c == '"')
+                        push(jtStringValue);
+                    else if (c == '[' || c == '{')
+                        complete = push(c == '[' ? jtArray : jtObject);
+                    else {
+                        push(jtBareValue);
+                        advance = false;
+                    }
+                }
+                break;
+            case jtArray:
+                if (c == ']') {
                     stack_.pop_back();
                     complete = true;
-                }
-            } else if (c == ':') {
-                colonSeen = true;
-            } else if (colonSeen && !IsBlankOrComma(c)) {
-                if (c == '"') push(jtStringValue);
-                else if (c == '[' || c == '{') complete = push(c == '[' ? jtArray : jtObject);
-                else {
+                } else if (c == '}') {
+                    // A closing brace cannot end an array; taking it as a bare value would read it again for ever.
+                    failed_ = true;
+                    advance = false;
+                } else if (IsBlankOrComma(c)) {
+                } else if (c == '"') {
+                    push(jtStringValue);
+                } else if (c == '[' || c == '{') {
+                    complete = push(c == '[' ? jtArray : jtObject);
+                } else {
                     push(jtBareValue);
                     advance = false;
                 }
-            }
-            break;
-        case jtArray:
-            if (c == ']') {
-                stack_.pop_back();
-                complete = true;
-            } else if (c == '}') {
-                // A closing brace cannot end an array; taking it as a bare value would read it again for ever.
-                failed_ = true;
-                advance = false;
-            } else if (IsBlankOrComma(c)) {
-            } else if (c == '"') {
-                push(jtStringValue);
-            } else if (c == '[' || c == '{') {
-                complete = push(c == '[' ? jtArray : jtObject);
-            } else {
-                push(jtBareValue);
-                advance = false;
-            }
-            break;
+                break;
         }
         escaped = nowEscaped;
         if (advance) ++pos_;

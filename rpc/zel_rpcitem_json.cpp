@@ -27,8 +27,10 @@ bool IsPlainAscii(std::string_view text) {
 
 void AppendString(std::string& out, std::string_view text) {
     out += '"';
-    if (IsPlainAscii(text)) out += text;
-    else out += JsonEscape(AnsiToCharset(text, "UTF-8"));
+    if (IsPlainAscii(text))
+        out += text;
+    else
+        out += JsonEscape(AnsiToCharset(text, "UTF-8"));
     out += '"';
 }
 
@@ -42,14 +44,19 @@ void DecodeString(std::string_view value, std::string& target) {
     bool plain = true;
     for (char c : value)
         if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') plain = false;
-    if (plain) target.assign(value);
-    else target = JsonUnescape(CharsetToAnsi(value, "UTF-8", false));
+    if (plain)
+        target.assign(value);
+    else
+        target = JsonUnescape(CharsetToAnsi(value, "UTF-8", false));
 }
 
 bool IsTrueOrFalse(std::string_view value, std::int32_t& ordinal) {
-    if (zel_rpc_detail::SameName(value, "true")) ordinal = 1;
-    else if (zel_rpc_detail::SameName(value, "false")) ordinal = 0;
-    else return false;
+    if (zel_rpc_detail::SameName(value, "true"))
+        ordinal = 1;
+    else if (zel_rpc_detail::SameName(value, "false"))
+        ordinal = 0;
+    else
+        return false;
     return true;
 }
 
@@ -75,36 +82,38 @@ void CheckDepth(const TZelRpcItem& item, int depth) {
 // A member value of a record; empty when the member is left out.
 void AppendMemberValue(const TZelRpcItem& item, const TZelRpcProperty& p, std::string& out) {
     switch (p.Kind) {
-    case TZelRpcKind::Integer:
-    case TZelRpcKind::Enumeration:
-    case TZelRpcKind::Set: {
-        const std::int32_t ordinal = p.GetOrdinal(item);
-        if (ordinal == 0) return;
-        out += p.IsBoolean ? "true" : std::to_string(ordinal);
-        return;
-    }
-    case TZelRpcKind::Float: {
-        const double value = p.GetFloat(item);
-        if (value == 0.0) return;
-        out += p.IsDateTime ? std::to_string(DateTimeToSeconds(value)) : FloatToStrDot(value, '.');
-        return;
-    }
-    case TZelRpcKind::Int64:
-        if (const std::int64_t value = p.GetInt64(item); value != 0) out += std::to_string(value);
-        return;
-    case TZelRpcKind::String: {
-        const std::string& text = p.GetString(item);
-        if (text.empty()) return;
-        if (p.IsBinary) out.append("\"").append(Base64EncodeStr(text, false)).append("\"");
-        else AppendString(out, text);
-        return;
-    }
-    case TZelRpcKind::Object:
-        if (const TZelRpcItem* value = p.GetObject(item)) {
-            if (const auto* array = dynamic_cast<const TZelRpcArray*>(value); array && array->Count() == 0) return;
-            value->WriteJson(out);
+        case TZelRpcKind::Integer:
+        case TZelRpcKind::Enumeration:
+        case TZelRpcKind::Set: {
+            const std::int32_t ordinal = p.GetOrdinal(item);
+            if (ordinal == 0) return;
+            out += p.IsBoolean ? "true" : std::to_string(ordinal);
+            return;
         }
-        return;
+        case TZelRpcKind::Float: {
+            const double value = p.GetFloat(item);
+            if (value == 0.0) return;
+            out += p.IsDateTime ? std::to_string(DateTimeToSeconds(value)) : FloatToStrDot(value, '.');
+            return;
+        }
+        case TZelRpcKind::Int64:
+            if (const std::int64_t value = p.GetInt64(item); value != 0) out += std::to_string(value);
+            return;
+        case TZelRpcKind::String: {
+            const std::string& text = p.GetString(item);
+            if (text.empty()) return;
+            if (p.IsBinary)
+                out.append("\"").append(Base64EncodeStr(text, false)).append("\"");
+            else
+                AppendString(out, text);
+            return;
+        }
+        case TZelRpcKind::Object:
+            if (const TZelRpcItem* value = p.GetObject(item)) {
+                if (const auto* array = dynamic_cast<const TZelRpcArray*>(value); array && array->Count() == 0) return;
+                value->WriteJson(out);
+            }
+            return;
     }
 }
 
@@ -115,26 +124,32 @@ namespace zel_rpc_detail {
 // The member or element Value set into a scalar property.
 void SetValueFromJson(TZelRpcItem& item, const TZelRpcProperty& p, const std::string& value) {
     switch (p.Kind) {
-    case TZelRpcKind::Integer:
-    case TZelRpcKind::Enumeration:
-    case TZelRpcKind::Set: {
-        std::int32_t ordinal = 0;
-        if (IsTrueOrFalse(value, ordinal)) p.SetOrdinal(item, ordinal);
-        else SetOrdinalChecked(item, p, item, value.empty() ? 0 : StrToInt32(value));
-        return;
-    }
-    case TZelRpcKind::Float:
-        if (value.empty()) p.SetFloat(item, 0.0);
-        else if (p.IsDateTime)
-            p.SetFloat(item, static_cast<double>(StrToInt64(value)) / kSecondsPerDay + kUnixEpochDays);
-        else p.SetFloat(item, StrToFloatDot(value, '.'));
-        return;
-    case TZelRpcKind::Int64: p.SetInt64(item, value.empty() ? 0 : StrToInt64(value)); return;
-    case TZelRpcKind::String:
-        if (p.IsBinary) p.StringRef(item) = Base64DecodeStr(value);
-        else DecodeString(value, p.StringRef(item));
-        return;
-    case TZelRpcKind::Object: return;
+        case TZelRpcKind::Integer:
+        case TZelRpcKind::Enumeration:
+        case TZelRpcKind::Set: {
+            std::int32_t ordinal = 0;
+            if (IsTrueOrFalse(value, ordinal))
+                p.SetOrdinal(item, ordinal);
+            else
+                SetOrdinalChecked(item, p, item, value.empty() ? 0 : StrToInt32(value));
+            return;
+        }
+        case TZelRpcKind::Float:
+            if (value.empty())
+                p.SetFloat(item, 0.0);
+            else if (p.IsDateTime)
+                p.SetFloat(item, static_cast<double>(StrToInt64(value)) / kSecondsPerDay + kUnixEpochDays);
+            else
+                p.SetFloat(item, StrToFloatDot(value, '.'));
+            return;
+        case TZelRpcKind::Int64: p.SetInt64(item, value.empty() ? 0 : StrToInt64(value)); return;
+        case TZelRpcKind::String:
+            if (p.IsBinary)
+                p.StringRef(item) = Base64DecodeStr(value);
+            else
+                DecodeString(value, p.StringRef(item));
+            return;
+        case TZelRpcKind::Object: return;
     }
 }
 
@@ -150,30 +165,36 @@ void WriteJsonParams(const TZelRpcParameters& params, std::string& out) {
         if (any) out += ',';
         any = true;
         switch (p.Kind) {
-        case TZelRpcKind::Integer:
-        case TZelRpcKind::Enumeration:
-        case TZelRpcKind::Set:
-            if (p.IsBoolean) out += p.GetOrdinal(params) == 1 ? "true" : "false";
-            else out += std::to_string(p.GetOrdinal(params));
-            break;
-        case TZelRpcKind::Float:
-            if (p.IsDateTime) out += std::to_string(DateTimeToSeconds(p.GetFloat(params)));
-            else out += FloatToStrDot(p.GetFloat(params), '.');
-            break;
-        case TZelRpcKind::Int64: out += std::to_string(p.GetInt64(params)); break;
-        case TZelRpcKind::String:
-            if (p.IsBinary) out.append("\"").append(Base64EncodeStr(p.GetString(params), false)).append("\"");
-            else AppendString(out, p.GetString(params));
-            break;
-        case TZelRpcKind::Object: {
-            const TZelRpcItem* value = p.GetObject(params);
-            if (value == nullptr)
-                Fail("Object for property %s is not assigned in object %s.", {p.TypeName, params.ClassName()});
-            const std::size_t before = out.size();
-            value->WriteJson(out);
-            if (out.size() == before) out += p.ObjectClass->IsArray ? "[]" : "{}";
-            break;
-        }
+            case TZelRpcKind::Integer:
+            case TZelRpcKind::Enumeration:
+            case TZelRpcKind::Set:
+                if (p.IsBoolean)
+                    out += p.GetOrdinal(params) == 1 ? "true" : "false";
+                else
+                    out += std::to_string(p.GetOrdinal(params));
+                break;
+            case TZelRpcKind::Float:
+                if (p.IsDateTime)
+                    out += std::to_string(DateTimeToSeconds(p.GetFloat(params)));
+                else
+                    out += FloatToStrDot(p.GetFloat(params), '.');
+                break;
+            case TZelRpcKind::Int64: out += std::to_string(p.GetInt64(params)); break;
+            case TZelRpcKind::String:
+                if (p.IsBinary)
+                    out.append("\"").append(Base64EncodeStr(p.GetString(params), false)).append("\"");
+                else
+                    AppendString(out, p.GetString(params));
+                break;
+            case TZelRpcKind::Object: {
+                const TZelRpcItem* value = p.GetObject(params);
+                if (value == nullptr)
+                    Fail("Object for property %s is not assigned in object %s.", {p.TypeName, params.ClassName()});
+                const std::size_t before = out.size();
+                value->WriteJson(out);
+                if (out.size() == before) out += p.ObjectClass->IsArray ? "[]" : "{}";
+                break;
+            }
         }
     }
     if (!any) out += "null";
@@ -220,8 +241,10 @@ void TZelRpcStringArray::WriteJson(std::string& out) const {
     out += '[';
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (i > 0) out += ',';
-        if (IsBinary()) out.append("\"").append(Base64EncodeStr(items_[i], false)).append("\"");
-        else AppendString(out, items_[i]);
+        if (IsBinary())
+            out.append("\"").append(Base64EncodeStr(items_[i], false)).append("\"");
+        else
+            AppendString(out, items_[i]);
     }
     out += ']';
 }
@@ -234,8 +257,10 @@ void TZelRpcStructArray::WriteJson(std::string& out) const {
         if (any) out += ',';
         const std::size_t itemStart = out.size();
         item->WriteJson(out);
-        if (out.size() == itemStart) out.resize(before); // an item without members is left out
-        else any = true;
+        if (out.size() == itemStart)
+            out.resize(before); // an item without members is left out
+        else
+            any = true;
     }
     out += ']';
 }
@@ -263,7 +288,8 @@ void TZelRpcItem::ReadJson(TZelJsonParser& parser, int depth) {
         } else if (IsContainer(parser)) {
             if (p != nullptr && p->Kind == TZelRpcKind::Object && CanRead(*p))
                 zel_rpc_detail::LoadObjectFromJson(*this, *p, parser, depth);
-            else SkipContainer(parser, d);
+            else
+                SkipContainer(parser, d);
         }
     }
 }
@@ -274,19 +300,23 @@ void TZelRpcArray::ReadJson(TZelJsonParser& parser, int depth) {
     std::string text;
     while (parser.Next() && parser.Depth() >= d) {
         switch (parser.TokenKind()) {
-        case jtBareValue: AddAsString(parser.Value()); break;
-        case jtStringValue:
-            DecodeString(parser.Value(), text);
-            AddAsString(text);
-            break;
-        case jtObject:
-        case jtArray:
-            // An element that opens a container; a closing token never reaches this depth.
-            if (parser.Depth() > d) LoadItemFromJson(parser, depth);
-            break;
-        case jtNone: break;
+            case jtBareValue: AddAsString(parser.Value()); break;
+            case jtStringValue:
+                DecodeString(parser.Value(), text);
+                AddAsString(text);
+                break;
+            case jtObject:
+            case jtArray:
+                // An element that opens a container; a closing token never reaches this depth.
+                if (parser.Depth() > d) LoadItemFromJson(parser, depth);
+                break;
+            case jtNone: break;
         }
     }
+}
+
+void TZelRpcArray::LoadItemFromJson(TZelJsonParser& parser, int /*depth*/) {
+    SkipContainer(parser, parser.Depth() - 1);
 }
 
 void TZelRpcStructArray::LoadItemFromJson(TZelJsonParser& parser, int depth) {
