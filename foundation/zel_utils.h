@@ -20,9 +20,12 @@ using TStringList = std::vector<std::string>;
 // ---------------------------------------------------------------------------------------------------------------
 // Folders
 
+// Every folder returned here ends with the separator, so "/" and text concatenation both give a path inside it.
+
 // The shell folders that the program asks for.
 enum class TShellFolder { AppData, LocalAppData, Desktop, Programs, Startup };
 
+// A folder for temporary files that only this user can enter or replace.
 std::filesystem::path GetTempDir();
 // Empty when the platform cannot name the folder; the folder is not created.
 std::filesystem::path GetShellFolderDir(TShellFolder folder);
@@ -164,17 +167,25 @@ struct TLocaleFormats {
     char TimeSeparator = ':';
     std::string ShortDateFormat = "dd.mm.yyyy";
     std::string LongTimeFormat = "hh:nn:ss";
+    // The rest of the formats that a language file can set or that stay as the user's locale gave them. Text is
+    // Windows-1252, so "\x80" is the euro sign and "M\xE4rz" is March.
+    std::string CurrencyString = "\x80";
+    std::uint8_t CurrencyFormat = 3; // 0 "€1", 1 "1€", 2 "€ 1", 3 "1 €"
+    std::uint8_t NegCurrFormat = 8;  // "-1 €"
+    std::uint8_t CurrencyDecimals = 2;
+    char ListSeparator = ';';
     std::string LongDateFormat = "dddd, d. mmmm yyyy";
     std::string ShortTimeFormat = "hh:nn";
     std::string TimeAMString;
     std::string TimePMString;
-    std::array<std::string, 12> ShortMonthNames = {"Jan", "Feb", "Mrz", "Apr", "Mai", "Jun",
-                                                   "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+    std::array<std::string, 12> ShortMonthNames = {"Jan", "Feb", "M\xE4r", "Apr", "Mai", "Jun",
+                                                   "Jul", "Aug", "Sep",    "Okt", "Nov", "Dez"};
     std::array<std::string, 12> LongMonthNames = {"Januar", "Februar", "M\xE4rz",   "April",   "Mai",      "Juni",
                                                   "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
     std::array<std::string, 7> ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"}; // Sunday first
     std::array<std::string, 7> LongDayNames = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                                "Donnerstag", "Freitag", "Samstag"};
+    std::uint16_t TwoDigitYearCenturyWindow = 50;
 };
 // A copy of the process's formats; any thread may read them while the main thread switches language.
 TLocaleFormats GetLocaleFormats();

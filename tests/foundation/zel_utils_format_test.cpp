@@ -52,7 +52,7 @@ TEST(Formatting, FormatDateTimePictures) {
         {"dd/mm/yyyy", odd, "07-03-2026"},
         {"d.m.yy h:n:s.z", german, "7.3.26 14:5:9.45"},
         {"hh:mm", german, "14:05"}, // minutes right after the hour
-        {"ddd, dd. mmm", german, "Sa, 07. Mrz"},
+        {"ddd, dd. mmm", german, "Sa, 07. M\xE4r"},
         {"dddd, d. mmmm", german, "Samstag, 7. März"_ansi},
         {"ddddd", german, "07.03.2026"},
         {"dddddd", german, "Samstag, 7. März 2026"_ansi},
