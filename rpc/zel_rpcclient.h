@@ -19,6 +19,7 @@
 // Threads: one thread at a time runs the exchanges (Call, SendFile, FetchFile). Connected and Abort may be called
 // from any other thread at any moment, also while an exchange runs.
 
+#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -149,7 +150,9 @@ private:
     // Method names in the order of the name collation, letter case respected.
     struct NameLess {
         using is_transparent = void;
-        bool operator()(std::string_view left, std::string_view right) const { return AnsiCompareStr(left, right) < 0; }
+        bool operator()(std::string_view left, std::string_view right) const {
+            return std::is_lt(AnsiCompareStr(left, right));
+        }
     };
 
     TZelRpcProtocolKind kind_;
