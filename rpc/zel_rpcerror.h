@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/network_error.h"
+
 class EZelRpcError : public std::runtime_error {
 public:
     EZelRpcError(const std::string& message, std::int32_t errorCode) : std::runtime_error(message), code_(errorCode) {}
@@ -29,10 +31,7 @@ public:
 [[noreturn]] void RaiseServerError(std::int32_t code, const std::string& message);
 
 // The connection failed, timed out, was aborted or refused by TLS, or the HTTP server answered with an error status.
-class EZelTransportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using EZelTransportError = platform::NetworkError;
 
 // An HTTP answer whose status is not a success; StatusCode is the number of the status line.
 class EZelHttpError : public EZelTransportError {
