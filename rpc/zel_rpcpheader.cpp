@@ -8,8 +8,8 @@ namespace {
 
 std::string IntToRaw4(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
-    return {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF), static_cast<char>((bits >> 16) & 0xFF),
-            static_cast<char>(bits >> 24)};
+    return {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
+            static_cast<char>((bits >> 16) & 0xFF), static_cast<char>(bits >> 24)};
 }
 
 std::int32_t Raw4ToInt(const std::string& raw) {
