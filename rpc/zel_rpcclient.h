@@ -31,7 +31,7 @@
 #include "foundation/ansi.h"
 #include "foundation/datetime.h"
 #include "rpc/zel_rpcerror.h"
-#include "rpc/zel_rpcprotocol.h"
+#include "rpc/zel_rpcitem.h"
 
 class TZelRpcClient;
 
