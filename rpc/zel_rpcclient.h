@@ -19,6 +19,7 @@
 // Threads: one thread at a time runs the exchanges (Call, SendFile, FetchFile). Connected and Abort may be called
 // from any other thread at any moment, also while an exchange runs.
 
+#include <atomic>
 #include <compare>
 #include <cstdint>
 #include <filesystem>
@@ -78,7 +79,7 @@ public:
     std::string Password;
     bool KeepAlive = false;
     // PerfCounter reading taken by the pool when the client was last put back idle.
-    std::int64_t ReleaseStamp = 0;
+    std::atomic<std::int64_t> ReleaseStamp{0};
 
     [[nodiscard]] TZelRpcProtocolKind ProtocolKind() const noexcept { return kind_; }
 
