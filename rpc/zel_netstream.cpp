@@ -29,11 +29,9 @@ TZelNetStream::TZelNetStream(TZelNetOptions options)
 
 TZelNetStream::TZelNetStream(std::unique_ptr<platform::TcpSocket> accepted, ssl_ctx_st* serverContext,
                              std::chrono::milliseconds ioTimeout)
-    : socket_(std::move(accepted)) {
+    : socket_(std::move(accepted)), server_(true) {
     options_.IoTimeout = ioTimeout;
-    if (serverContext == nullptr) return;
-    session_ = ZelNewSession(serverContext, *socket_);
-    Handshake(true);
+    if (serverContext != nullptr) session_ = ZelNewSession(serverContext, *socket_);
 }
 
 TZelNetStream::~TZelNetStream() {
@@ -41,6 +39,10 @@ TZelNetStream::~TZelNetStream() {
 }
 
 void TZelNetStream::Open() {
+    if (server_) {
+        if (session_ != nullptr) Handshake(true);
+        return;
+    }
     socket_->Connect(options_.Host, options_.Port, options_.Family, options_.ConnectTimeout);
     if (!options_.UseTls) return;
     context_ = ZelNewClientContext(options_.CaFile);
