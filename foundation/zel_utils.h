@@ -20,9 +20,12 @@ using TStringList = std::vector<std::string>;
 // ---------------------------------------------------------------------------------------------------------------
 // Folders
 
+// Every folder returned here ends with the separator, so "/" and text concatenation both give a path inside it.
+
 // The shell folders that the program asks for.
 enum class TShellFolder { AppData, LocalAppData, Desktop, Programs, Startup };
 
+// A folder for temporary files that only this user can enter or replace.
 std::filesystem::path GetTempDir();
 // Empty when the platform cannot name the folder; the folder is not created.
 std::filesystem::path GetShellFolderDir(TShellFolder folder);
