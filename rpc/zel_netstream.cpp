@@ -152,16 +152,16 @@ bool TZelNetStream::Fill() {
 }
 
 std::optional<std::string> TZelNetStream::ReadLine(std::size_t maxLength) {
-    std::size_t searched = start_;
+    std::size_t searched = 0; // bytes behind start_ known to hold no line feed; Fill may move the buffer
     for (;;) {
-        const auto end = buffer_.find('\n', searched);
+        const auto end = buffer_.find('\n', start_ + searched);
         if (end != std::string::npos && end - start_ <= maxLength) {
             std::string line = buffer_.substr(start_, end - start_);
             start_ = end + 1;
             return line;
         }
         if (buffer_.size() - start_ > maxLength) throw NetworkError("Max line length exceeded.");
-        searched = buffer_.size();
+        searched = buffer_.size() - start_;
         if (!Fill()) return std::nullopt;
     }
 }

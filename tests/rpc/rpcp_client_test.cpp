@@ -192,6 +192,7 @@ TEST(RpcpClient, BadAnswersFailCleanlyAndTheNextCallWorks) {
         std::function<void(TZelNetStream&)> answer;
         const char* message; // part of the exception's text
     };
+    const std::string bomb = test::DeflatedZeros(300u << 20);
     const std::vector<Case> cases = {
         {"garbage line", [](TZelNetStream& c) { c.Write("HTTP/1.1 200 OK\r\n"); }, "Invalid response header"},
         {"empty line", [](TZelNetStream& c) { c.Write("\n"); }, "Invalid response header"},
@@ -252,7 +253,7 @@ TEST(RpcpClient, BadAnswersFailCleanlyAndTheNextCallWorks) {
          [](TZelNetStream& c) { test::WriteRpcpResponse(c, 200, "not deflated at all", {}, true); },
          "decompressing"},
         {"deflate bomb",
-         [](TZelNetStream& c) { test::WriteRpcpResponse(c, 200, test::DeflatedZeros(300u << 20), {}, true); },
+         [&](TZelNetStream& c) { test::WriteRpcpResponse(c, 200, bomb, {}, true); },
          "exceeds"},
         {"endless line", [](TZelNetStream& c) { c.Write(std::string(70000, 'R')); }, "line length"},
         {"silence", [](TZelNetStream&) {}, "timed out"},
@@ -443,12 +444,13 @@ TEST(RpcpClient, TlsChecksTheCertificateAndTheHostName) {
         const char* name;
         test::TlsSetup server;
         std::filesystem::path caFile;
+        const char* reason;
     };
     const std::vector<Case> refused = {
-        {"not trusted", {Certs().UntrustedCert, Certs().UntrustedKey}, Certs().CaFile},
-        {"no CaFile", {Certs().ServerCert, Certs().ServerKey}, {}},
-        {"other host name", {Certs().OtherNameCert, Certs().OtherNameKey}, Certs().CaFile},
-        {"TLS 1.1", {Certs().ServerCert, Certs().ServerKey, TLS1_1_VERSION}, Certs().CaFile},
+        {"not trusted", {Certs().UntrustedCert, Certs().UntrustedKey}, Certs().CaFile, "certificate"},
+        {"no CaFile", {Certs().ServerCert, Certs().ServerKey}, {}, "certificate"},
+        {"other host name", {Certs().OtherNameCert, Certs().OtherNameKey}, Certs().CaFile, "certificate"},
+        {"TLS 1.1", {Certs().ServerCert, Certs().ServerKey, TLS1_1_VERSION}, Certs().CaFile, "protocol version"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -456,7 +458,12 @@ TEST(RpcpClient, TlsChecksTheCertificateAndTheHostName) {
         auto client = ClientFor(server.server.Port(), "localhost");
         client->UseTls = true;
         client->CaFile = c.caFile;
-        EXPECT_THROW(client->Call("A.B", "", response), EZelTransportError);
+        try {
+            client->Call("A.B", "", response);
+            ADD_FAILURE() << "no exception";
+        } catch (const EZelTransportError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
         EXPECT_FALSE(client->Connected());
         EXPECT_TRUE(server.seen.empty());
     }
