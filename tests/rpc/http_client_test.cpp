@@ -28,7 +28,8 @@ const char* const kXmlFault =
     "</int></value></member><member><name>faultString</name><value><string>Item is locked</string></value>"
     "</member></struct></value></fault></methodResponse>";
 const char* const kJsonAnswer = R"({"version":"1.1","result":12})";
-const char* const kJsonError = R"({"version":"1.1","error":{"name":"JSONRPCError","code":701,"message":"Item is locked"}})";
+const char* const kJsonError =
+    R"({"version":"1.1","error":{"name":"JSONRPCError","code":701,"message":"Item is locked"}})";
 
 // A server whose answer the test sets per request; it keeps every request it read.
 struct HttpServer {
@@ -349,7 +350,7 @@ TEST(HttpRpcClient, UploadPostsTheFileAndAcceptsNoContentOrAPlainDocument) {
     client->SendFile("/upload", file, true, EncodeDateTime({2024, 3, 5, 14, 7, 9}), false);
     auto seen = http.Last();
     EXPECT_EQ(seen.Target, "/json//upload?convert=-1&antivirus=0&created=2024-03-05%2014:07:09");
-    EXPECT_EQ(seen.Headers["content-type"], "application/octet-stream; name=\"Angebot%207.pdf\"");
+    EXPECT_EQ(seen.Headers["content-type"], "application/octet-stream; name=\"" + UrlEncode("Angebot 7.pdf") + "\"");
     EXPECT_EQ(seen.Headers["accept"], "application/json");
     EXPECT_EQ(seen.Body, std::string(30000, 'u'));
 

@@ -249,12 +249,9 @@ TEST(RpcpClient, BadAnswersFailCleanlyAndTheNextCallWorks) {
              c.Write(line + "\n" + "abc");
          },
          "larger than allowed"},
-        {"garbled deflate",
-         [](TZelNetStream& c) { test::WriteRpcpResponse(c, 200, "not deflated at all", {}, true); },
+        {"garbled deflate", [](TZelNetStream& c) { test::WriteRpcpResponse(c, 200, "not deflated at all", {}, true); },
          "decompressing"},
-        {"deflate bomb",
-         [&](TZelNetStream& c) { test::WriteRpcpResponse(c, 200, bomb, {}, true); },
-         "exceeds"},
+        {"deflate bomb", [&](TZelNetStream& c) { test::WriteRpcpResponse(c, 200, bomb, {}, true); }, "exceeds"},
         {"endless line", [](TZelNetStream& c) { c.Write(std::string(70000, 'R')); }, "line length"},
         {"silence", [](TZelNetStream&) {}, "timed out"},
     };
