@@ -51,6 +51,8 @@ public:
     std::string ReadToEnd(std::size_t limit);
     // Drops what has arrived and not been read.
     void DiscardInput();
+    // The limit of each later wait for the peer; 0: no limit.
+    void SetIoTimeout(std::chrono::milliseconds timeout) { options_.IoTimeout = timeout; }
 
     // Thread-safe: ends the running wait and every later one.
     void Abort() noexcept;

@@ -60,8 +60,8 @@ public:
     TZelRpcClient(const TZelRpcClient&) = delete;
     TZelRpcClient& operator=(const TZelRpcClient&) = delete;
 
-    // Configuration, written before the first exchange. A kept-alive connection goes on with the values that it was
-    // opened with.
+    // Configuration, written between exchanges. A kept connection goes on with the host, port and TLS settings that
+    // it was opened with.
     std::string ClientVersion = kDefaultClientVersion;
     std::int32_t ConnectTimeout = 0; // milliseconds; 0: the system's own limit
     std::int32_t ReadTimeout = 0;    // milliseconds for each wait on the peer; 0: no limit

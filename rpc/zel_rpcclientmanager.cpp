@@ -194,10 +194,7 @@ void TZelRpcClientManager::NotifyChange() {
         const std::lock_guard guard(lock_);
         handler = onChange_;
     }
-    if (changed_ && handler) {
-        handler(*this);
-        changed_ = false;
-    }
+    if (handler && changed_.exchange(false)) handler(*this);
 }
 
 void TZelRpcClientManager::RunMonitor() {
