@@ -66,14 +66,15 @@ struct HttpServer {
     }
 };
 
-HttpServer::Answer Reply(int status, std::string type, std::string body, std::vector<std::string> extra = {}) {
+HttpServer::Answer Reply(int status, const std::string& type, const std::string& body,
+                         const std::vector<std::string>& extra = {}) {
     return [=](TZelNetStream& c, const HttpRequest&) { test::WriteHttpResponse(c, status, type, body, extra); };
 }
 
 template <class Client>
-std::unique_ptr<Client> ClientFor(std::uint16_t port, std::string host = "127.0.0.1") {
+std::unique_ptr<Client> ClientFor(std::uint16_t port, const std::string& host = "127.0.0.1") {
     auto client = std::make_unique<Client>();
-    client->Host = std::move(host);
+    client->Host = host;
     client->Port = port;
     client->ReadTimeout = 10000;
     return client;
