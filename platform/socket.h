@@ -47,6 +47,8 @@ public:
     [[nodiscard]] bool IsOpen() const noexcept;
     // Drops bytes that have arrived and not been read.
     void DiscardInput() noexcept;
+    // True when bytes (or the peer's close) are waiting to be read; never waits.
+    [[nodiscard]] bool HasInput() const noexcept;
 
     // The system's handle, for libraries that take one.
     [[nodiscard]] std::intptr_t Handle() const noexcept { return handle_; }

@@ -162,6 +162,7 @@ TEST(HttpRpcClient, ServerErrorsRaiseByTheCodeRuleAndKeepTheDocument) {
 TEST(HttpRpcClient, ContentTypeIsCheckedByItsLeadingCharacters) {
     HttpServer http(Reply(200, "TEXT/XML; charset=ISO-8859-1", kXmlAnswer));
     auto client = ClientFor<TZelXmlRpcClient>(http.server.Port());
+    client->KeepAlive = true;
     std::string response;
     client->Call("A.B", "", response);
     EXPECT_EQ(response, kXmlAnswer);
@@ -174,6 +175,10 @@ TEST(HttpRpcClient, ContentTypeIsCheckedByItsLeadingCharacters) {
         EXPECT_EQ(error.ErrorCode(), 200);
         EXPECT_STREQ(error.what(), "Invalid response content type. Server message: HTTP/1.1 200 OK.");
     }
+    EXPECT_FALSE(client->Connected());
+    http.Set(Reply(200, "text/xml", kXmlAnswer));
+    client->Call("A.B", "", response);
+    EXPECT_EQ(response, kXmlAnswer);
 }
 
 TEST(HttpRpcClient, DeflateWorksBothWaysAndIsReadInAnyLetterCase) {
