@@ -39,7 +39,8 @@ struct HttpServer {
     Answer answer;
     LoopbackServer server;
 
-    explicit HttpServer(Answer reply, const test::TlsSetup* tls = nullptr)
+    explicit HttpServer(Answer reply, const test::TlsSetup* tls = nullptr,
+                        platform::AddressFamily family = platform::AddressFamily::IPv4)
         : answer(std::move(reply)),
           server(
               [this](TZelNetStream& connection) {
@@ -54,7 +55,7 @@ struct HttpServer {
                       current(connection, request);
                   }
               },
-              platform::AddressFamily::IPv4, tls) {}
+              family, tls) {}
 
     void Set(Answer reply) {
         const std::lock_guard guard(lock);
@@ -122,8 +123,8 @@ TEST(HttpRpcClient, XmlCallPostsTheEnvelopeWithTheRequestHeaders) {
 }
 
 TEST(HttpRpcClient, JsonCallPostsToItsEndpoint) {
-    HttpServer http(Reply(200, "application/json; charset=utf-8", kJsonAnswer));
-    auto client = ClientFor<TZelJsonClient>(http.server.Port());
+    HttpServer http(Reply(200, "application/json; charset=utf-8", kJsonAnswer), nullptr, platform::AddressFamily::IPv6);
+    auto client = ClientFor<TZelJsonClient>(http.server.Port(), "[::1]");
     std::string response;
     client->Call("RpcItems.New", "5", response);
     EXPECT_EQ(response, kJsonAnswer);

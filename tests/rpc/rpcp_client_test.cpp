@@ -481,10 +481,16 @@ TEST(RpcpClient, TlsChecksTheCertificateAndTheHostName) {
         EXPECT_FALSE(client->Connected());
         EXPECT_TRUE(server.seen.empty());
     }
+    // A refused certificate leaves the client usable: trusting the right authority makes the next call work.
     auto client = ClientFor(echo.server.Port(), "localhost");
     client->UseTls = true;
     client->CaFile = Certs().CaFile.string() + ".missing";
     EXPECT_THROW(client->Call("A.B", "", response), EZelTransportError);
+    client->CaFile.clear();
+    EXPECT_THROW(client->Call("A.B", "", response), EZelTransportError);
+    client->CaFile = Certs().CaFile;
+    client->Call("A.B", "trusted now", response);
+    EXPECT_EQ(response, "echo:trusted now");
 }
 
 TEST(RpcpClient, PeerThatClosesWhileWeWriteGivesAnErrorNotASignal) {
