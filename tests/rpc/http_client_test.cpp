@@ -406,3 +406,54 @@ TEST(HttpRpcClient, HttpsChecksTheCertificateAndTheProtocolVersion) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HttpRpcClient, PeerThatClosesWhileWeSendGivesAnErrorNotASignal) {
+    LoopbackServer server([](TZelNetStream&) {});
+    auto client = ClientFor<TZelJsonClient>(server.Port());
+    std::string response;
+    EXPECT_THROW(client->Call("A.B", std::string(16u << 20, 'x'), response), EZelTransportError);
+    EXPECT_FALSE(client->Connected());
+}
+
+// The plain client that the maker's web services use: redirects when asked, Basic authentication, a file as target.
+TEST(HttpClient, FollowsRedirectsWhenAskedAndDownloadsIntoAFile) {
+    test::TempDir dir;
+    HttpServer http([](TZelNetStream& c, const HttpRequest& request) {
+        if (request.Target == "/files/versions.json") {
+            test::WriteHttpResponse(c, 302, "", "", {"Location: /files/v2.json"});
+        } else {
+            test::WriteHttpResponse(c, 200, "application/json", R"({"releases":[]})");
+        }
+    });
+    TZelHttpClient client;
+    client.Options.UserAgent = "KRV-Fenwix";
+    client.Options.UseBasicAuth = true;
+    client.Options.UserName = "storage";
+    client.Options.Password = "secret";
+    TZelHttpRequest request;
+    request.Url = "http://127.0.0.1:" + std::to_string(http.server.Port()) + "/files/versions.json";
+    auto answer = client.Perform(request);
+    EXPECT_EQ(answer.StatusCode, 302);
+    EXPECT_EQ(answer.Header("location"), "/files/v2.json");
+
+    client.Options.FollowRedirects = true;
+    request.ResponseFile = dir / "versions.json";
+    std::int64_t received = 0;
+    TZelHttpProgress progress;
+    progress.OnProgress = [&](bool sending, std::int64_t done) {
+        if (!sending) received = done;
+    };
+    answer = client.Perform(request, progress);
+    EXPECT_EQ(answer.StatusCode, 200);
+    EXPECT_TRUE(answer.Body.empty());
+    EXPECT_EQ(LoadFileToString(dir / "versions.json"), R"({"releases":[]})");
+    EXPECT_EQ(received, 15);
+    const auto seen = http.Last();
+    EXPECT_EQ(seen.Target, "/files/v2.json");
+    EXPECT_EQ(seen.Headers.at("user-agent"), "KRV-Fenwix");
+    EXPECT_EQ(seen.Headers.at("authorization"), "Basic " + Base64EncodeStr("storage:secret"));
+}
+
+} // namespace
