@@ -1,0 +1,1 @@
+#include "rpc/zel_rpcitem_detail.h"
