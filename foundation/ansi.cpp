@@ -107,7 +107,7 @@ std::weak_ordering Compare(std::string_view left, std::string_view right, bool w
         if (level == &Element::tertiary && !withCase) break;
         const auto count = std::min(a.size(), b.size());
         for (std::size_t i = 0; i < count; ++i) {
-            if (const auto order = a[i].*level <=> b[i].*level; order != 0) return order;
+            if (const auto order = a[i].*level <=> b[i].*level; std::is_neq(order)) return order;
         }
         if (level == &Element::primary && a.size() != b.size()) return a.size() <=> b.size();
     }

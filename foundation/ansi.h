@@ -42,48 +42,44 @@ constexpr char32_t DecodeUtf8(std::string_view text, std::size_t& pos) {
     return code;
 }
 
-template <std::size_t N>
-struct Utf8Literal {
-    char text[N]{};
-    consteval Utf8Literal(const char (&source)[N]) { // NOLINT(google-explicit-constructor)
-        for (std::size_t i = 0; i < N; ++i) text[i] = source[i];
-    }
-    [[nodiscard]] consteval std::size_t AnsiLength() const {
-        std::size_t length = 0;
-        for (std::size_t pos = 0; pos < N - 1; ++length) {
-            char ignored{};
-            if (!FromUnicode(DecodeUtf8(std::string_view(text, N - 1), pos), ignored))
+// What "..."_ansi gives: the converted bytes themselves, usable wherever a std::string_view or a std::string is
+// expected. (A literal operator template over the text would keep the bytes in static storage, but clang 14, which
+// runs clang-tidy here, crashes on one inside a braced list.)
+class AnsiLiteral {
+public:
+    static constexpr std::size_t kCapacity = 1024;
+
+    consteval AnsiLiteral(const char* utf8, std::size_t length) {
+        const std::string_view text(utf8, length);
+        for (std::size_t pos = 0; pos < text.size();) {
+            if (size_ == kCapacity) throw "literal too long for _ansi"; // a compile-time error
+            if (!FromUnicode(DecodeUtf8(text, pos), bytes_[size_++]))
                 throw "character without a Windows-1252 form"; // a compile-time error
         }
-        return length;
     }
-};
-
-template <std::size_t N>
-struct AnsiLiteral {
-    std::array<char, N> bytes{};
-    constexpr operator std::string_view() const { return {bytes.data(), N}; } // NOLINT(google-explicit-constructor)
-    operator std::string() const { return {bytes.data(), N}; }                // NOLINT(google-explicit-constructor)
-    [[nodiscard]] std::string str() const { return {bytes.data(), N}; }
+    constexpr operator std::string_view() const {
+        return {bytes_.data(), size_};
+    }                                                               // NOLINT(google-explicit-constructor)
+    operator std::string() const { return {bytes_.data(), size_}; } // NOLINT(google-explicit-constructor)
+    [[nodiscard]] std::string str() const { return {bytes_.data(), size_}; }
+    [[nodiscard]] constexpr std::size_t size() const { return size_; }
     friend std::string operator+(const std::string& left, const AnsiLiteral& right) { return left + right.str(); }
     friend std::string operator+(const AnsiLiteral& left, const std::string& right) { return left.str() + right; }
-    friend bool operator==(std::string_view left, const AnsiLiteral& right) {
+    friend constexpr bool operator==(std::string_view left, const AnsiLiteral& right) {
         return left == static_cast<std::string_view>(right);
     }
+
+private:
+    std::array<char, kCapacity> bytes_{};
+    std::size_t size_ = 0;
 };
 
 } // namespace ansi_detail
 
-// "Größe"_ansi: the Windows-1252 bytes of a UTF-8 source literal, converted at compile time.
-template <ansi_detail::Utf8Literal Source>
-consteval auto operator""_ansi() {
-    ansi_detail::AnsiLiteral<Source.AnsiLength()> result{};
-    std::size_t out = 0;
-    for (std::size_t pos = 0; pos < sizeof(Source.text) - 1;) {
-        ansi_detail::FromUnicode(ansi_detail::DecodeUtf8(std::string_view(Source.text, sizeof(Source.text) - 1), pos),
-                                 result.bytes[out++]);
-    }
-    return result;
+// "Größe"_ansi: the Windows-1252 bytes of a UTF-8 source literal, converted at compile time. Like a temporary
+// std::string, it must not be kept in a std::string_view beyond the expression.
+consteval ansi_detail::AnsiLiteral operator""_ansi(const char* utf8, std::size_t length) {
+    return {utf8, length};
 }
 
 // The Unicode character of a Windows-1252 byte.
@@ -116,5 +112,7 @@ bool AnsiSameText(std::string_view left, std::string_view right);               
 // A comparator for sorted containers of names, ignoring letter case.
 struct AnsiTextLess {
     using is_transparent = void;
-    bool operator()(std::string_view left, std::string_view right) const { return AnsiCompareText(left, right) < 0; }
+    bool operator()(std::string_view left, std::string_view right) const {
+        return std::is_lt(AnsiCompareText(left, right));
+    }
 };

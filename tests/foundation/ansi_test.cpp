@@ -8,8 +8,8 @@
 #include "tests/support/test_support.h"
 
 TEST(Ansi, LiteralConvertsAtCompileTime) {
-    constexpr auto text = "Größe über alles €"_ansi;
-    static_assert(std::string_view(text).size() == 18);
+    static_assert("Größe über alles €"_ansi.size() == 18);
+    const std::string text = "Größe über alles €"_ansi;
     EXPECT_EQ(std::string(text), test::Bytes({'G', 'r', 0xF6, 0xDF, 'e', ' ', 0xFC, 'b', 'e', 'r', ' ', 'a', 'l', 'l',
                                               'e', 's', ' ', 0x80}));
 }
@@ -33,7 +33,7 @@ TEST(Ansi, LetterCase) {
 
 TEST(Ansi, CollationSortsNamesAsPeopleExpect) {
     std::vector<std::string> names = {"Zander", "Äpfel"_ansi, "apfel", "Bär"_ansi, "Apfel", "baer", "10", "2", "_x"};
-    std::sort(names.begin(), names.end(), [](auto& a, auto& b) { return AnsiCompareStr(a, b) < 0; });
+    std::sort(names.begin(), names.end(), [](auto& a, auto& b) { return std::is_lt(AnsiCompareStr(a, b)); });
     const std::vector<std::string> expected = {"_x",         "10",   "2",        "apfel", "Apfel",
                                                "Äpfel"_ansi, "baer", "Bär"_ansi, "Zander"};
     EXPECT_EQ(names, expected);
