@@ -18,3 +18,84 @@ function(fenwix_add_program name)
     fenwix_add_version(${name})
     install(TARGETS ${name} RUNTIME DESTINATION .)
 endfunction()
+
+# fenwix_add_version(<target>): compiles the version record into the program, from the one version of project().
+# The record is the marker 7F "FENWIX-VERSION" 7F, the four numbers as 16-bit little-endian values and a check word
+# (A5A5 with each number xor-ed in), which GetFileVersionParts looks for in the program file.
+function(fenwix_add_version target)
+    set(bytes 0x7F)
+    foreach(char F E N W I X - V E R S I O N)
+        list(APPEND bytes "'${char}'")
+    endforeach()
+    list(APPEND bytes 0x7F)
+    set(check 42405) # 0xA5A5
+    foreach(part MAJOR MINOR PATCH TWEAK)
+        set(number "${PROJECT_VERSION_${part}}")
+        if(number STREQUAL "")
+            set(number 0)
+        endif()
+        if(number GREATER 65535)
+            message(FATAL_ERROR "Version part ${part} (${number}) does not fit in 16 bits")
+        endif()
+        math(EXPR check "${check} ^ ${number}")
+        math(EXPR low "${number} & 255" OUTPUT_FORMAT HEXADECIMAL)
+        math(EXPR high "${number} >> 8" OUTPUT_FORMAT HEXADECIMAL)
+        list(APPEND bytes ${low} ${high})
+    endforeach()
+    math(EXPR low "${check} & 255" OUTPUT_FORMAT HEXADECIMAL)
+    math(EXPR high "${check} >> 8" OUTPUT_FORMAT HEXADECIMAL)
+    list(APPEND bytes ${low} ${high})
+    list(LENGTH bytes size)
+    list(JOIN bytes ", " initializer)
+
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_version_record.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT
+"// Made by the build from the project's version (${PROJECT_VERSION}); never referenced, only looked for.
+extern \"C\" {
+extern const unsigned char fenwix_version_record[${size}];
+#if defined(__GNUC__)
+__attribute__((used))
+#endif
+const unsigned char fenwix_version_record[${size}] = {${initializer}};
+}
+" @ONLY)
+    target_sources(${target} PRIVATE ${source})
+endfunction()
+
+# fenwix_forbid_qt(<target>): fails the configuration when the target links Qt, directly or through another target.
+# Checked once every folder has been read, so that later link additions count too.
+function(fenwix_forbid_qt target)
+    cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL _fenwix_check_no_qt ${target} ${target})")
+endfunction()
+
+function(_fenwix_check_no_qt root target)
+    if(NOT TARGET ${target})
+        return()
+    endif()
+    get_target_property(aliased ${target} ALIASED_TARGET)
+    if(aliased)
+        set(target ${aliased})
+    endif()
+    get_property(seen GLOBAL PROPERTY _fenwix_no_qt_seen_${root})
+    if(target IN_LIST seen)
+        return()
+    endif()
+    set_property(GLOBAL APPEND PROPERTY _fenwix_no_qt_seen_${root} ${target})
+    if(target MATCHES "^Qt[0-9]*::")
+        message(FATAL_ERROR "${root} must not link Qt, but reaches ${target}")
+    endif()
+    set(libraries)
+    foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(found ${target} ${property})
+        if(found)
+            list(APPEND libraries ${found})
+        endif()
+    endforeach()
+    foreach(library IN LISTS libraries)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" library "${library}")
+        if(library MATCHES "^Qt[0-9]*::")
+            message(FATAL_ERROR "${root} must not link Qt, but reaches ${library} through ${target}")
+        endif()
+        _fenwix_check_no_qt(${root} ${library})
+    endforeach()
+endfunction()

@@ -75,19 +75,21 @@ void Expand(char c, std::vector<Element>& out) {
         letter(first, accent);
         letter(second, accent);
     };
+    // The accent is that of the upper-case form, so that only the third level tells "ä" from "Ä".
+    const auto upperForm = Byte(AnsiUpperChar(c));
     if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')) return letter(c, 0);
     if (byte >= '0' && byte <= '9') return out.push_back({0x300 + (byte - '0'), 0, 0});
     switch (byte) {
-        case 0xDF: return pair('s', 's', byte);
-        case 0xC6: return pair('A', 'E', byte);
-        case 0xE6: return pair('a', 'e', byte);
-        case 0x8C: return pair('O', 'E', byte);
-        case 0x9C: return pair('o', 'e', byte);
+        case 0xDF: return pair('s', 's', upperForm);
+        case 0xC6: return pair('A', 'E', upperForm);
+        case 0xE6: return pair('a', 'e', upperForm);
+        case 0x8C: return pair('O', 'E', upperForm);
+        case 0x9C: return pair('o', 'e', upperForm);
         case 0xDE: return out.push_back({0x400 + 26 * 2, 0, 1}); // thorn sorts after z
         case 0xFE: return out.push_back({0x400 + 26 * 2, 0, 0});
         default: break;
     }
-    if (const char base = BaseLetter(byte)) return letter(base, byte);
+    if (const char base = BaseLetter(byte)) return letter(base, upperForm);
     if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0 && AnsiCharToUnicode(c) < 0x100))
         return out.push_back({1, 0, 0});
     out.push_back({2 + byte, 0, 0});

@@ -5,6 +5,7 @@
 // formatting (zel_utils_text.cpp, zel_utils_encoding.cpp, zel_utils_compress.cpp, zel_utils_ids.cpp,
 // zel_utils_format.cpp). Text is Windows-1252 in std::string; a path is a std::filesystem::path.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -19,9 +20,12 @@ using TStringList = std::vector<std::string>;
 // ---------------------------------------------------------------------------------------------------------------
 // Folders
 
+// Every folder returned here ends with the separator, so "/" and text concatenation both give a path inside it.
+
 // The shell folders that the program asks for.
 enum class TShellFolder { AppData, LocalAppData, Desktop, Programs, Startup };
 
+// A folder for temporary files that only this user can enter or replace.
 std::filesystem::path GetTempDir();
 // Empty when the platform cannot name the folder; the folder is not created.
 std::filesystem::path GetShellFolderDir(TShellFolder folder);
@@ -123,17 +127,24 @@ std::string UrlDecode(std::string_view text);
 // ---------------------------------------------------------------------------------------------------------------
 // Compression: zlib streams (RFC 1950) at the fastest level.
 
+// Throw std::runtime_error with zlib's reason. Input cut short decompresses to what was there.
 std::string CompressString(std::string_view text);
-// Throws on corrupt input; input cut short gives what was decompressed up to there.
 std::string DecompressString(std::string_view text);
+// Both streams start at position 0; the source is left just after the compressed data. False on any error, and
+// when the compressed data ends before its end mark (a cut-off download must not pass for a whole one).
 bool CompressStreamFast(std::iostream& source, std::iostream& dest);
 bool DecompressStream(std::iostream& source, std::iostream& dest);
+// False when sourceFile is missing or on any error; destFile is created or truncated.
 bool DecompressFile(const std::filesystem::path& sourceFile, const std::filesystem::path& destFile);
 
 // ---------------------------------------------------------------------------------------------------------------
 // Hashes and identifiers
 
 std::string MD5Hex(std::string_view text);
+// CRC-16/MODBUS (reflected 0x8005, initial FFFF, no final XOR) and CRC-32/JAMCRC (reflected 0x04C11DB7, initial
+// FFFFFFFF, no final XOR: the complement of the usual CRC-32).
+std::uint16_t Crc16Modbus(std::string_view bytes);
+std::uint32_t Crc32Jamcrc(std::string_view bytes);
 // Ten digits and upper-case letters from the clock, a process-wide counter and a random number.
 std::string GenerateShortId();
 std::string GenerateUniqueHash();
@@ -148,7 +159,7 @@ double PerfSecondsBetween(std::int64_t start, std::int64_t stop);
 // ---------------------------------------------------------------------------------------------------------------
 // Formatting
 
-// The locale's formats, which the language system sets.
+// The locale's formats, which the language system sets; German until then. Names are Windows-1252.
 struct TLocaleFormats {
     char DecimalSeparator = ',';
     char ThousandSeparator = '.';
@@ -156,10 +167,32 @@ struct TLocaleFormats {
     char TimeSeparator = ':';
     std::string ShortDateFormat = "dd.mm.yyyy";
     std::string LongTimeFormat = "hh:nn:ss";
+    // The rest of the formats that a language file can set or that stay as the user's locale gave them. Text is
+    // Windows-1252, so "\x80" is the euro sign and "M\xE4rz" is March.
+    std::string CurrencyString = "\x80";
+    std::uint8_t CurrencyFormat = 3; // 0 "€1", 1 "1€", 2 "€ 1", 3 "1 €"
+    std::uint8_t NegCurrFormat = 8;  // "-1 €"
+    std::uint8_t CurrencyDecimals = 2;
+    char ListSeparator = ';';
+    std::string LongDateFormat = "dddd, d. mmmm yyyy";
+    std::string ShortTimeFormat = "hh:nn";
+    std::string TimeAMString;
+    std::string TimePMString;
+    std::array<std::string, 12> ShortMonthNames = {"Jan", "Feb", "M\xE4r", "Apr", "Mai", "Jun",
+                                                   "Jul", "Aug", "Sep",    "Okt", "Nov", "Dez"};
+    std::array<std::string, 12> LongMonthNames = {"Januar", "Februar", "M\xE4rz",   "April",   "Mai",      "Juni",
+                                                  "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    std::array<std::string, 7> ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"}; // Sunday first
+    std::array<std::string, 7> LongDayNames = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
+                                               "Donnerstag", "Freitag", "Samstag"};
+    std::uint16_t TwoDigitYearCenturyWindow = 50;
 };
+// A copy of the process's formats; any thread may read them while the main thread switches language.
 TLocaleFormats GetLocaleFormats();
 void SetLocaleFormats(const TLocaleFormats& formats);
-// A date-time in a format of the picture kind "yyyy-mm-dd hh:nn:ss,zzz" ("/" and ":" stand for the separators).
+// A date-time in a picture format: d dd ddd dddd ddddd (short date) dddddd (long date), m mm mmm mmmm (minutes
+// right after an hour), yy yyyy, h hh, n nn, s ss, z zzz, t (short time) tt (long time), c (short date and, unless
+// midnight, long time), am/pm a/p ampm (12-hour clock), "/" and ":" the separators, text in quotes as it stands.
 std::string FormatDateTime(std::string_view format, TDateTime value, const TLocaleFormats& formats);
 
 std::string FormatByteSize(std::int64_t size);

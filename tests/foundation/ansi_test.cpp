@@ -41,4 +41,6 @@ TEST(Ansi, CollationSortsNamesAsPeopleExpect) {
     EXPECT_EQ(AnsiCompareText("abc", "abd"), std::weak_ordering::less);
     EXPECT_EQ(AnsiCompareText("Straße"_ansi, "STRASSE"), std::weak_ordering::greater); // same letters, accent differs
     EXPECT_EQ(AnsiCompareText("ab", "abc"), std::weak_ordering::less);
+    EXPECT_EQ(AnsiCompareText("Ärger ŒUVRE ÆON"_ansi, "ärger œuvre æon"_ansi), std::weak_ordering::equivalent);
+    EXPECT_EQ(AnsiCompareStr("ärger"_ansi, "Ärger"_ansi), std::weak_ordering::less);
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The whole content. Throws std::system_error naming the file when it cannot be opened or not be read to its end.
+std::string ReadWholeFile(const std::filesystem::path& file);
+
+// Replaces the content of file whole or not at all: the bytes go to a new file beside it, reach the disk, and only
+// then take the old one's place (and its permissions; a new file is private to the user). Throws std::system_error
+// when the new file cannot be made or put in place; false when not every byte could be written, the old content
+// then stays.
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+
+// Where the user's files, the program's own file and its private scratch space lie.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class UserFolder { AppData, LocalAppData, Desktop, Programs, Startup };
+
+// The folder of that kind, not created; empty when the system cannot name it (no home folder).
+std::filesystem::path UserFolderPath(UserFolder folder);
+
+// A folder for temporary files that only this user can enter or replace, created when missing. Throws
+// std::system_error when no such folder can be had.
+std::filesystem::path PrivateTempDir();
+
+// The folder for the user's runtime files (locks): the session's own runtime folder when it is private to the
+// user, else PrivateTempDir().
+std::filesystem::path RuntimeDir();
+
+// The running program's own file.
+std::filesystem::path ProgramFile();
+
+// The file name of a program called stem ("Fenwix" gives "Fenwix" here, "Fenwix.exe" on Windows).
+std::string ExecutableFileName(std::string_view stem);
+
+// Creates every missing level of dir, each new one private to the user. True when dir is a folder afterwards.
+bool CreateDirectories(const std::filesystem::path& dir) noexcept;
+
+} // namespace platform
