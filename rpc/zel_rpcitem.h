@@ -43,7 +43,6 @@ class TXmlParser;
 class TZelJsonParser;
 class TZelRpcItem;
 
-
 // rdOutgoing: a call that the program makes (parameters written, Return read); rdIncoming: a notification.
 enum TZelRpcDirection : std::uint8_t { rdOutgoing = 0, rdIncoming = 1 };
 
