@@ -256,9 +256,6 @@ void TZelRpcArray::Assign(const TZelRpcItem& source) {
     }
 }
 
-void TZelRpcArray::LoadItemFromXml(TXmlParser& /*parser*/, int /*depth*/) {}
-void TZelRpcArray::LoadItemFromJson(TZelJsonParser& /*parser*/, int /*depth*/) {}
-
 namespace {
 [[noreturn]] void IndexError(std::int32_t index, std::int32_t count) {
     throw std::out_of_range("List index out of bounds (" + std::to_string(index) + "); the list holds " +
