@@ -58,15 +58,15 @@ TEST(RpcApi, EachProtocolSendsTheParametersInOrderAndReadsTheResult) {
          [] {
              TRpcDetailedItem item;
              item.ID = 5;
-             item.Subject = "Gr\xFC\xDF"
-                            "e";
+             item.Subject =
+                 "Gr\xFC\xDF"
+                 "e";
              item.LockData.LockState = lsLocked;
              item.LockData.UserName = "admin";
              const std::string body = item.SaveTo(pkRpcp);
              return IntToRaw4(static_cast<std::int32_t>(body.size())) + body;
          }()},
-        {pkXmlRpc,
-         "<param><value><i4>4711</i4></value></param><param><value><boolean>1</boolean></value></param>",
+        {pkXmlRpc, "<param><value><i4>4711</i4></value></param><param><value><boolean>1</boolean></value></param>",
          "<?xml version='1.0' encoding='UTF-8'?><methodResponse><params><param><value><struct>"
          "<member><name>ID</name><value><i4>5</i4></value></member>"
          "<member><name>Subject</name><value><string>Grüße</string></value></member>"
@@ -87,9 +87,10 @@ TEST(RpcApi, EachProtocolSendsTheParametersInOrderAndReadsTheResult) {
         EXPECT_EQ("RpcItems.Get", client.sent[0].Method);
         EXPECT_EQ(c.request, client.sent[0].Request);
         EXPECT_EQ(5, item.ID);
-        EXPECT_EQ("Gr\xFC\xDF"
-                  "e",
-                  item.Subject);
+        EXPECT_EQ(
+            "Gr\xFC\xDF"
+            "e",
+            item.Subject);
         EXPECT_EQ(lsLocked, item.LockData.LockState);
         EXPECT_EQ("admin", item.LockData.UserName);
         EXPECT_EQ(0, item.Properties.Contact.ComLinks.Count());
@@ -180,8 +181,8 @@ TEST(RpcApi, NotificationsReachTheirHandlersWhileSubscribed) {
         ASSERT_EQ(1U, source.Handlers("RpcItems.LockStateChanged").size());
         ASSERT_EQ(1U, source.Handlers("RpcItems.ViewOptionChanged").size());
         // IDs 3 and 5, then the lock data of user 7, "admin".
-        const std::string payload = test::Bytes({12, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0, 17, 0, 0, 0, 2, 0, 0,
-                                                 0, 7, 0, 0, 0, 5, 0, 0, 0, 'a', 'd', 'm', 'i', 'n'});
+        const std::string payload = test::Bytes({12, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 5, 0,   0,   0,   17,  0,  0,
+                                                 0,  2, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0, 'a', 'd', 'm', 'i', 'n'});
         const auto handler = source.Handlers("RpcItems.LockStateChanged")[0];
         handler.Code(handler.Object, payload);
         EXPECT_EQ((std::vector<std::int32_t>{3, 5}), ids);
