@@ -585,9 +585,9 @@ const TZelRpcFieldOps& OpsOf() {
 }
 
 template <class Owner, std::size_t I, class M>
-TZelRpcProperty MakeProperty(std::string name) {
+TZelRpcProperty MakeProperty(std::string_view name) {
     TZelRpcProperty p;
-    p.Name = std::move(name);
+    p.Name = name;
     p.Field = &FieldAt<Owner, I>;
     p.Ops = &OpsOf<M>();
     if constexpr (std::is_same_v<M, std::int32_t>) {

@@ -34,9 +34,18 @@ void AppendString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-// Rounded to the nearest second, an exact half to the even neighbour (the default rounding mode).
+// Rounded to the nearest second, an exact half to the even neighbour. A day count holds milliseconds only
+// approximately, so they are rounded first: otherwise 0.5 seconds would read as 0.4999... and round down.
 std::int64_t DateTimeToSeconds(double days) {
-    return static_cast<std::int64_t>(std::nearbyint((days - kUnixEpochDays) * kSecondsPerDay));
+    const auto ms = static_cast<std::int64_t>(std::llround((days - kUnixEpochDays) * kSecondsPerDay * 1000.0));
+    std::int64_t seconds = ms / 1000;
+    std::int64_t rest = ms % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        --seconds;
+    }
+    if (rest > 500 || (rest == 500 && seconds % 2 != 0)) ++seconds;
+    return seconds;
 }
 
 // A string value as it is held in memory: UTF-8 decoded once, then the escapes resolved.

@@ -8,8 +8,6 @@
 #include "rpc/zel_rpcitem_detail.h"
 #include "rpc/zel_rpcutils.h"
 
-using zel_rpc_detail::Fail;
-
 namespace {
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -111,7 +109,8 @@ void WriteXmlParams(const TZelRpcParameters& params, std::string& out) {
             case TZelRpcKind::Object: {
                 const TZelRpcItem* value = p.GetObject(params);
                 if (value == nullptr)
-                    Fail("Object for property %s is not assigned in object %s.", {p.TypeName, params.ClassName()});
+                    zel_rpc_detail::Fail("Object for property %s is not assigned in object %s.",
+                                         {p.TypeName, params.ClassName()});
                 value->WriteXml(out);
                 break;
             }

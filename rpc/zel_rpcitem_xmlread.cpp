@@ -15,19 +15,19 @@ using zel_rpc_detail::SameName;
 namespace {
 
 bool IsStart(const TXmlParser& parser, std::string_view name) {
-    return parser.PartKind == xpStartTag && SameName(parser.PartName, name);
+    return parser.PartKind() == xpStartTag && SameName(parser.PartName(), name);
 }
 
 bool IsEnd(const TXmlParser& parser, std::string_view name) {
-    return parser.PartKind == xpEndTag && SameName(parser.PartName, name);
+    return parser.PartKind() == xpEndTag && SameName(parser.PartName(), name);
 }
 
 // A text part counts unless it is white space only; the parser has already decoded it from UTF-8, so it is taken
 // as it stands (a second decoding would damage text that merely looks like UTF-8).
 bool TakeText(const TXmlParser& parser, std::string& target) {
-    if (parser.PartKind != xpText) return false;
-    if (parser.PartText.find_first_not_of(" \t\r\n") == std::string::npos) return true;
-    target = parser.PartText;
+    if (parser.PartKind() != xpText) return false;
+    if (parser.PartText().find_first_not_of(" \t\r\n") == std::string::npos) return true;
+    target = parser.PartText();
     return true;
 }
 
@@ -35,9 +35,9 @@ bool TakeText(const TXmlParser& parser, std::string& target) {
 void SkipElement(TXmlParser& parser) {
     std::size_t open = 1;
     while (open > 0 && parser.NextPart()) {
-        if (parser.PartKind == xpStartTag)
+        if (parser.PartKind() == xpStartTag)
             ++open;
-        else if (parser.PartKind == xpEndTag)
+        else if (parser.PartKind() == xpEndTag)
             --open;
     }
 }
@@ -114,7 +114,7 @@ void ReadXmlMessage(TZelRpcParameters& params, std::string_view text) {
     // The parser reads a zero-terminated text; a view need not be one.
     const std::string document(text);
     TXmlParser parser;
-    parser.CollapseWhiteSpace = false;
+    parser.SetCollapseWhiteSpace(false);
     parser.AttachText(document.c_str());
     parser.Rewind();
     params.ReadXml(parser, 0);
@@ -132,7 +132,7 @@ void TZelRpcItem::LoadFromXml(TXmlParser& parser) {
 void TZelRpcItem::ReadXml(TXmlParser& parser, int depth) {
     CheckDepth(*this, depth);
     if (!IsStart(parser, "struct"))
-        Fail("XML element is not struct (it's \"%s\") in \"%s\".", {parser.PartName, ClassName()});
+        Fail("XML element is not struct (it's \"%s\") in \"%s\".", {parser.PartName(), ClassName()});
     const auto& table = Properties();
     std::size_t hint = 0;
     enum { kBetween, kInMember, kInName, kInValue } state = kBetween;
@@ -175,8 +175,8 @@ void TZelRpcItem::ReadXml(TXmlParser& parser, int depth) {
                 if (TakeText(parser, text)) break;
                 if (IsEnd(parser, "value")) {
                     state = kInMember;
-                } else if (parser.PartKind == xpStartTag) {
-                    type = XmlRpcTypeCode(parser.PartName);
+                } else if (parser.PartKind() == xpStartTag) {
+                    type = XmlRpcTypeCode(parser.PartName());
                     if (type == xtStruct || type == xtArray) {
                         if (name.empty())
                             Fail(
@@ -194,8 +194,8 @@ void TZelRpcItem::ReadXml(TXmlParser& parser, int depth) {
                         reset();
                         state = kBetween;
                     }
-                } else if (parser.PartKind == xpEmptyTag) {
-                    type = XmlRpcTypeCode(parser.PartName);
+                } else if (parser.PartKind() == xpEmptyTag) {
+                    type = XmlRpcTypeCode(parser.PartName());
                 }
                 break;
         }
@@ -206,7 +206,7 @@ void TZelRpcItem::ReadXml(TXmlParser& parser, int depth) {
 void TZelRpcArray::ReadXml(TXmlParser& parser, int depth) {
     CheckDepth(*this, depth);
     if (!IsStart(parser, "array"))
-        Fail("XML element is not array (it's \"%s\") in \"%s\".", {parser.PartName, ClassName()});
+        Fail("XML element is not array (it's \"%s\") in \"%s\".", {parser.PartName(), ClassName()});
     enum { kOutside, kInData, kInValue } state = kOutside;
     std::string text;
     TZelXmlRpcType type = xtString;
@@ -232,8 +232,8 @@ void TZelRpcArray::ReadXml(TXmlParser& parser, int depth) {
                 if (IsEnd(parser, "value")) {
                     AddAsString(type == xtBase64 ? Base64DecodeStr(text) : text);
                     state = kInData;
-                } else if (parser.PartKind == xpStartTag) {
-                    type = XmlRpcTypeCode(parser.PartName);
+                } else if (parser.PartKind() == xpStartTag) {
+                    type = XmlRpcTypeCode(parser.PartName());
                     if (type == xtStruct || type == xtArray) {
                         LoadItemFromXml(parser, depth);
                         state = kInData;
@@ -294,11 +294,11 @@ void TZelRpcParameters::ReadXml(TXmlParser& parser, int depth) {
                 break;
             case kInValue:
                 if (TakeText(parser, text)) break;
-                if (parser.PartKind == xpStartTag || parser.PartKind == xpEmptyTag) {
-                    type = XmlRpcTypeCode(parser.PartName);
+                if (parser.PartKind() == xpStartTag || parser.PartKind() == xpEmptyTag) {
+                    type = XmlRpcTypeCode(parser.PartName());
                     if (type == xtStruct || type == xtArray) {
                         const TZelRpcProperty& p = nextParameter();
-                        if (parser.PartKind == xpStartTag) zel_rpc_detail::LoadObjectFromXml(*this, p, parser, depth);
+                        if (parser.PartKind() == xpStartTag) zel_rpc_detail::LoadObjectFromXml(*this, p, parser, depth);
                         state = kInParam;
                         text.clear();
                         type = xtString;
@@ -322,7 +322,7 @@ void TZelRpcXmlResponse::Parse(std::string_view text) {
     FaultString.clear();
     const std::string document(text);
     TXmlParser parser;
-    parser.CollapseWhiteSpace = false;
+    parser.SetCollapseWhiteSpace(false);
     parser.AttachText(document.c_str());
     parser.Rewind();
     int state = 0;
@@ -332,9 +332,9 @@ void TZelRpcXmlResponse::Parse(std::string_view text) {
     TZelXmlRpcType type = xtString;
     bool stop = false;
     while (!stop && parser.NextPart()) {
-        const bool start = parser.PartKind == xpStartTag;
-        const bool end = parser.PartKind == xpEndTag;
-        const std::string& tag = parser.PartName;
+        const bool start = parser.PartKind() == xpStartTag;
+        const bool end = parser.PartKind() == xpEndTag;
+        const std::string& tag = parser.PartName();
         switch (state) {
             case 0:
                 if (start && SameName(tag, "methodresponse")) state = 1;
