@@ -45,6 +45,9 @@ TEST(XmlDoctype, InternalEntitiesExpandInTextAndAttributes) {
     ASSERT_NE(parser.DoctypeEnd(), nullptr);
     EXPECT_EQ(*parser.DoctypeEnd(), '>');
     EXPECT_EQ(parser.GeneralEntities().Count(), 5U);
+    // A character reference in a declared value comes out the same in a document that is decoded from UTF-8.
+    EXPECT_EQ(Trace("<?xml version='1.0'?><!DOCTYPE r [<!ENTITY e '&#233;&#8364;'>]><r a='&e;'>&e;</r>"),
+              "?xml|!DOCTYPE|<r a=\xE9\x80>|'\xE9\x80'|</r>");
 }
 
 TEST(XmlDoctype, AttributeDeclarationsFillInDefaultsAndTypes) {
