@@ -322,6 +322,15 @@ class ThreadingServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
 ENDPOINTS = {"xmlrpc/": "text/xml", "json/": "application/json"}
 
 
+# A file name in a Content-Type travels form-encoded ("+" for a blank) in Windows-1252.
+def form_encode(name):
+    return urllib.parse.quote_plus(to_ansi(name), safe="-_.")
+
+
+def form_decode(text):
+    return from_ansi(urllib.parse.unquote_to_bytes(text.replace("+", " ")))
+
+
 class HttpHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -340,10 +349,16 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
         if not auth.startswith("Basic "):
             return ("", "")
         try:
-            name, _, password = base64.b64decode(auth[6:], validate=True).decode("utf-8").partition(":")
-        except (ValueError, UnicodeDecodeError):
+            raw = base64.b64decode(auth[6:], validate=True)
+        except ValueError:
             return ("", "")
-        return (from_ansi(to_ansi(name)), password)
+        # Basic authentication names no character set: UTF-8 where the bytes are that, else Windows-1252.
+        try:
+            text = raw.decode("utf-8")
+        except UnicodeDecodeError:
+            text = from_ansi(raw)
+        name, _, password = text.partition(":")
+        return (name, password)
 
     def read_body(self):
         if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
@@ -366,7 +381,7 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
             body = zlib.compress(body, 6)
         self.send_response(status)
         if file_name is not None:
-            content_type += f'; name="{urllib.parse.quote(file_name)}"'
+            content_type += f'; name="{form_encode(file_name)}"'
         elif status != 204:
             content_type += "; charset=utf-8"
         if status != 204:
@@ -429,7 +444,7 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
     def upload(self, peer, rest, content_type, body):
         if not content_type.startswith("application/octet-stream; name=\""):
             raise ServerError(BAD_REQUEST, "Upload without application/octet-stream and a name")
-        name = urllib.parse.unquote(content_type.split("name=", 1)[1].strip().strip('"'))
+        name = form_decode(content_type.split("name=", 1)[1].strip().strip('"'))
         path, _, query = rest.partition("?")
         peer.apply_control("upload")
         peer.state.upload(self.login(), urllib.parse.unquote(path), urllib.parse.unquote(query), name, body)

@@ -234,7 +234,7 @@ class PeerTest(unittest.TestCase):
             self.assertEqual((200, content, b"a b.bin"), (status, body, name))
         status, media, body = self.post("/xmlrpc/files/a.bin", "application/octet-stream", None,
                                         headers={"Accept": "application/octet-stream"})
-        self.assertEqual((200, 'application/octet-stream; name="a%20b.bin"', content), (status, media, body))
+        self.assertEqual((200, 'application/octet-stream; name="a+b.bin"', content), (status, media, body))
         status, media, body = self.post("/json/files/none", "application/octet-stream", None,
                                         headers={"Accept": "application/octet-stream"})
         self.assertEqual("File (files/none) not found", json.loads(body)["error"]["message"])

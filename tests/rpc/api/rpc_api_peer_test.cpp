@@ -31,13 +31,11 @@
 #include "rpc/zel_rpcpclient.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
-#if __has_include("rpc/zel_xmlrpcclient.h")
+#ifdef FENWIX_HAS_XMLRPC_CLIENT
 #include "rpc/zel_xmlrpcclient.h"
-#define FENWIX_HAS_XMLRPC 1
 #endif
-#if __has_include("rpc/zel_jsonclient.h")
+#ifdef FENWIX_HAS_JSON_CLIENT
 #include "rpc/zel_jsonclient.h"
-#define FENWIX_HAS_JSONRPC 1
 #endif
 
 namespace {
@@ -271,10 +269,10 @@ const Protocol kProtocols[] = {
 std::unique_ptr<TZelRpcClient> MakeClient(TZelRpcProtocolKind kind) {
     switch (kind) {
         case pkRpcp: return std::make_unique<TZelRpcpClient>();
-#ifdef FENWIX_HAS_XMLRPC
+#ifdef FENWIX_HAS_XMLRPC_CLIENT
         case pkXmlRpc: return std::make_unique<TZelXmlRpcClient>();
 #endif
-#ifdef FENWIX_HAS_JSONRPC
+#ifdef FENWIX_HAS_JSON_CLIENT
         case pkJsonRpc: return std::make_unique<TZelJsonClient>();
 #endif
         default: return nullptr;
