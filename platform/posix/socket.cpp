@@ -261,6 +261,12 @@ void TcpSocket::DiscardInput() noexcept {
     }
 }
 
+bool TcpSocket::HasInput() const noexcept {
+    if (handle_ < 0) return false;
+    pollfd fd{Fd(handle_), POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
 bool IsSocketOpen(std::intptr_t handle) noexcept {
     if (handle < 0) return false;
     pollfd fd{Fd(handle), POLLIN, 0};
@@ -271,6 +277,16 @@ bool IsSocketOpen(std::intptr_t handle) noexcept {
     const auto peeked = ::recv(Fd(handle), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     if (peeked > 0) return true;
     return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+std::intptr_t OpenSocketHandle(int family, int type, int protocol) noexcept {
+    const int fd = ::socket(family, type, protocol);
+    if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
+void CloseSocketHandle(std::intptr_t handle) noexcept {
+    CloseHandle(handle);
 }
 
 TcpListener::TcpListener(AddressFamily family, std::uint16_t port) {
