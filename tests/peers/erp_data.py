@@ -192,6 +192,11 @@ TABLES = {
 
 PRIMARY_KEYS = {("dbo", "tWorkflowEvent"): ("nEvent", "nObjekt")}
 
+# The ERP's indexes on what its clients look rows up by; without them a large data set is read row by row.
+INDEXES = [("dbo", "tKunde", "bRowversion"), ("dbo", "tlieferant", "bRowversion"), ("dbo", "tAdresse", "kKunde"),
+           ("dbo", "tansprechpartner", "kKunde"), ("dbo", "tansprechpartner", "kLieferant"),
+           ("dbo", "tkontodaten", "kKunde"), ("dbo", "tkontodaten", "kLieferant")]
+
 DEFAULTS = {"ROWVERSION": "0", "DATETIME": None}
 
 
@@ -281,6 +286,8 @@ def create(folder, customers=0, seed=1):
         if any(t == "ROWVERSION" for _, t, _ in columns):
             for trigger in rowversion_triggers(schema, table):
                 connection.execute(trigger)
+    for schema, table, column in INDEXES:
+        connection.execute(f'CREATE INDEX "{schema}"."ix_{table}_{column}" ON "{table}" ("{column}")')
     fill_samples(connection)
     if customers:
         generate_customers(connection, customers, seed)

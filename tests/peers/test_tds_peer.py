@@ -294,6 +294,70 @@ class TdsPeerTest(unittest.TestCase):
         listed = sql_mode(self.data, 'SELECT "cName" FROM "dbo"."tFirma" ORDER BY "kFirma"')
         self.assertEqual(listed[0]["rows"][0], ["Müller & Söhne Handels GmbH"])
 
+    def test_the_erps_statements_run_as_written(self):
+        """Each statement shape that a client of this ERP sends, with its named values as typed parameters."""
+        db = self.connect()
+        db.execute("SET QUOTED_IDENTIFIER ON SET ANSI_NULLS ON SET ANSI_WARNINGS ON SET ANSI_PADDING ON "
+                   "SET CONCAT_NULL_YIELDS_NULL ON SET ARITHABORT ON SET TEXTSIZE 2147483647")
+        key = ("@ID", dblib.SYBINT4, 2)
+        cases = [
+            ('SELECT COUNT(*) FROM "dbo"."tKunde";', "", [], 1),
+            ('SELECT kKundenGruppe, cName FROM "dbo"."tKundenGruppe";', "", [], 4),
+            ('SELECT kKundenKategorie, cName FROM "dbo"."tKundenKategorie";', "", [], 4),
+            ('SELECT kLieferant FROM "dbo"."tlieferant" WHERE bRowversion > @LastRowversion and cAktiv = \'Y\' '
+             "ORDER BY bRowversion;", "@LastRowversion bigint", [("@LastRowversion", dblib.SYBINT8, 0)], 2),
+            ('SELECT kKunde FROM "dbo"."tKunde" WHERE bRowversion > @LastRowversion and (kKundenGruppe in (2,3) '
+             "or kKundenKategorie in (1)) ORDER BY bRowversion OFFSET 0 ROWS FETCH NEXT @RowCount ROWS ONLY;",
+             "@LastRowversion bigint, @RowCount int", [("@LastRowversion", dblib.SYBINT8, 0),
+                                                      ("@RowCount", dblib.SYBINT4, 2)], 2),
+            ('SELECT * FROM "dbo"."tlieferant" WHERE kLieferant=@ID;', "@ID int", [("@ID", dblib.SYBINT4, 1)], 1),
+            ('SELECT * FROM "dbo"."tKunde" JOIN "dbo"."tKundenGruppe" ON "dbo"."tKunde"."kKundenGruppe" = '
+             '"dbo"."tKundenGruppe"."kKundenGruppe" WHERE kKunde=@ID;', "@ID int", [key], 1),
+            ('SELECT * FROM "dbo"."tAdresse" WHERE kKunde=@ID ORDER BY kAdresse;', "@ID int", [key], 2),
+            ('SELECT * FROM "dbo"."tansprechpartner" WHERE kKunde=@ID ORDER BY kAnsprechpartner;', "@ID int",
+             [key], 1),
+            ('SELECT * FROM "dbo"."tkontodaten" WHERE kLieferant=@ID ORDER BY kKontoDaten;', "@ID int",
+             [("@ID", dblib.SYBINT4, 1)], 1),
+            ('SELECT "cVersion" FROM "dbo"."tVersion";', "", [], 1),
+            ('SELECT "cName", "nObjekt" FROM "dbo"."tWorkflow" WHERE "cName" LIKE \'%VOLANDRIX%\';', "", [], 0),
+            ('SELECT MAX(nPos) AS "nPos" FROM "dbo"."tWorkflow" WHERE ("nEvent" = 1) AND ("nObjekt" = 8);', "",
+             [], 1),
+            ('SELECT MAX(nEvent) AS "nEvent" FROM "dbo"."tWorkflowEvent";', "", [], 1),
+            ('SELECT "kVorlagenset" FROM "Report"."tVorlagenset" WHERE ("cName" = @cName) AND '
+             '("nVorlagensettyp" = @nVorlagensettyp);', "@cName nvarchar(255), @nVorlagensettyp int",
+             [("@cName", 231, "Rechnungskorrektur"), ("@nVorlagensettyp", dblib.SYBINT4, 4)], 1),
+            ("SELECT cName, cStrasse, cPLZ, cOrt, cLand, cTel, cFax, cEMail, cWWW, cIBAN, kEMailEinstellungen, "
+             "cServerSMTP, nPortSMTP,  cNutzernameSMTP, cPasswortSMTP, cAbsender, nSecurity, kOauthToken FROM "
+             '"dbo"."tEMailEinstellung" JOIN "dbo"."tFirma" ON "dbo"."tEMailEinstellung"."kFirma" = '
+             '"dbo"."tFirma"."kFirma" WHERE cAktiv=\'Y\';', "", [], 2),
+            ('SELECT cRefreshToken FROM "dbo"."tOauthToken" WHERE kOauthToken = @kOauthToken;',
+             "@kOauthToken int", [("@kOauthToken", dblib.SYBINT4, 1)], 1),
+            ('UPDATE "dbo"."tEMailEinstellung" SET cServerSMTP = @cServerSMTP, nPortSMTP = @nPortSMTP, '
+             "cNutzernameSMTP = @cNutzernameSMTP, cPasswortSMTP = @cPasswortSMTP,  cAbsender = @cAbsender, "
+             "nSecurity = @nSecurity, kOauthToken = @kOauthToken WHERE kEMailEinstellungen = "
+             "@kEMailEinstellungen;", "@cServerSMTP nvarchar(255), @nPortSMTP int, @cNutzernameSMTP "
+             "nvarchar(255), @cPasswortSMTP nvarchar(1024), @cAbsender nvarchar(255), @nSecurity int, "
+             "@kOauthToken int, @kEMailEinstellungen int",
+             [("@cServerSMTP", 231, "groupware.example"), ("@nPortSMTP", dblib.SYBINT4, 25),
+              ("@cNutzernameSMTP", 231, "vxsmtp#KRV-Archive+%28Nordlicht+Versand+UG%29"),
+              ("@cPasswortSMTP", 231, "A1B2"), ("@cAbsender", 231, "post@nordlicht-versand.de"),
+              ("@nSecurity", dblib.SYBINT4, 4), ("@kOauthToken", dblib.SYBINT4, None),
+              ("@kEMailEinstellungen", dblib.SYBINT4, 2)], "count 1"),
+            ('DELETE FROM "dbo"."tOauthToken" WHERE kOauthToken = @kOauthToken;', "@kOauthToken int",
+             [("@kOauthToken", dblib.SYBINT4, 999)], "count 0"),
+        ]
+        for statement, definitions, values, expected in cases:
+            with self.subTest(statement=statement[:60]):
+                result = self.executesql(db, statement, definitions, *values)
+                self.assertNotEqual(result[0], None, dblib.messages)
+                if isinstance(expected, int):
+                    self.assertEqual(len(result[0]["rows"]), expected)
+                else:
+                    self.assertEqual(result[0], {"count": int(expected.split()[1])})
+        mail = db.execute('SELECT "nSecurity", "kOauthToken", "cNutzernameSMTP" FROM "dbo"."tEMailEinstellung" '
+                          'WHERE "kEMailEinstellungen" = 2')[0]["rows"]
+        self.assertEqual(mail, [(4, None, "vxsmtp#KRV-Archive+%28Nordlicht+Versand+UG%29")])
+
     # -- faults on request ------------------------------------------------------------------------------------
 
     def test_a_hanging_statement_ends_with_a_cancel(self):
