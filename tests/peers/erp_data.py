@@ -6,9 +6,11 @@ engine reads them back to describe result columns. Text columns compare without 
 trailing blanks, as the server's default collation does.
 """
 
+import hashlib
 import os
 import random
 import sqlite3
+import subprocess
 
 SCHEMAS = ("dbo", "Report")
 
@@ -270,8 +272,36 @@ def exists(folder):
     return all(os.path.exists(os.path.join(folder, s + ".sqlite")) for s in SCHEMAS)
 
 
-def create(folder, customers=0, seed=1):
-    """Creates the database in folder with the sample data and, on request, that many generated customers."""
+class MailCipher:
+    """How the ERP enciphers the passwords of its mail settings: AES-256-CBC under a key and IV drawn from a
+    password and a salt by PBKDF2-HMAC-SHA-1, as upper-case hexadecimal text. The standard library has no AES,
+    so the openssl command does the block work."""
+
+    def __init__(self, password, salt):
+        derived = hashlib.pbkdf2_hmac("sha1", password.encode("cp1252"), salt.encode("cp1252"), 1000, 48)
+        self.key, self.iv = derived[:32].hex(), derived[32:].hex()
+
+    def _openssl(self, data, decrypt):
+        command = ["openssl", "enc", "-aes-256-cbc", "-K", self.key, "-iv", self.iv] + (["-d"] if decrypt else [])
+        return subprocess.run(command, input=data, capture_output=True, check=True).stdout
+
+    def encrypt(self, text):
+        if not text:
+            return ""
+        return self._openssl(text.encode("utf-8"), False).hex().upper()
+
+    def decrypt(self, hex_text):
+        if not hex_text:
+            return ""
+        try:
+            return self._openssl(bytes.fromhex(hex_text), True).decode("utf-8")
+        except (ValueError, subprocess.CalledProcessError):
+            return None
+
+
+def create(folder, customers=0, seed=1, cipher=None):
+    """Creates the database in folder with the sample data and, on request, that many generated customers.
+    With a mail cipher the mail settings hold enciphered passwords; without, they hold none."""
     os.makedirs(folder, exist_ok=True)
     for schema in SCHEMAS:
         path = os.path.join(folder, schema + ".sqlite")
@@ -288,7 +318,7 @@ def create(folder, customers=0, seed=1):
                 connection.execute(trigger)
     for schema, table, column in INDEXES:
         connection.execute(f'CREATE INDEX "{schema}"."ix_{table}_{column}" ON "{table}" ("{column}")')
-    fill_samples(connection)
+    fill_samples(connection, cipher)
     if customers:
         generate_customers(connection, customers, seed)
     connection.execute("COMMIT")
@@ -306,7 +336,10 @@ def insert(connection, table, **values):
 CREATED = "2024-03-01 09:30:00.000"
 
 
-def fill_samples(c):
+SAMPLE_MAIL_PASSWORD = "Nordlicht-Pässwort-2024"
+
+
+def fill_samples(c, cipher=None):
     insert(c, "tVersion", cVersion="1.9.4.2")
     groups = {}
     for name, discount, default in (("Endkunden", 0, "Y"), ("Händler", 10, "N"), ("Großkunden", 15, "N"),
@@ -395,7 +428,8 @@ def fill_samples(c):
            cNutzernameSMTP="info@mueller-soehne.de", cPasswortSMTP="", cAbsender="", nSecurity=3,
            kOauthToken=token)
     insert(c, "tEMailEinstellung", kFirma=f2, cAktiv="Y", cServerSMTP="mail.nordlicht-versand.de", nPortSMTP=465,
-           cNutzernameSMTP="post@nordlicht-versand.de", cPasswortSMTP="", cAbsender="Nordlicht Versand",
+           cNutzernameSMTP="post@nordlicht-versand.de",
+           cPasswortSMTP=cipher.encrypt(SAMPLE_MAIL_PASSWORD) if cipher else "", cAbsender="versand@nordlicht-versand.de",
            nSecurity=4, kOauthToken=None)
 
     for name, kind in (("Angebot", 0), ("Auftrag", 1), ("Rechnung", 2), ("Lieferschein", 3),

@@ -3,8 +3,12 @@
 
     tds_peer.py --data DIR --login USER:PASSWORD [--login ...] [--port PORT] [--browser PORT]
                 [--cert FILE --key FILE] [--force-encryption] [--database NAME] [--instance NAME]
-                [--customers N] [--fresh] [--control FILE] [--fail|--hang|--drop RULE]...
-    tds_peer.py --data DIR [--customers N] [--fresh] --sql "T-SQL"
+                [--customers N] [--fresh] [--mail-cipher PASSWORD:SALT] [--control FILE]
+                [--fail|--hang|--drop RULE]...
+    tds_peer.py --data DIR [--customers N] [--fresh] [--mail-cipher PASSWORD:SALT] --sql "T-SQL"
+
+With --mail-cipher the mail settings of the sample companies hold passwords enciphered as the ERP enciphers
+them, and the second form knows MAILENCRYPT(text) and MAILDECRYPT(hex) for checking them.
 
 The first form serves until SIGTERM or until its parent process is gone. Port 0 picks a free one; once the
 listeners are up it prints one line:
@@ -1086,8 +1090,12 @@ class Server:
             self.browser.sendto(bytes([0x05]) + struct.pack("<H", len(raw)) + raw, address)
 
 
-def run_sql(args):
+def run_sql(args, cipher):
     session = tds_engine.Session(args.data, args.database, odbc_defaults=True)
+    if cipher is not None:
+        # Lets a test read and write the ERP's enciphered mail passwords the way the ERP itself does.
+        session.db.create_function("MAILDECRYPT", 1, cipher.decrypt)
+        session.db.create_function("MAILENCRYPT", 1, cipher.encrypt)
     status = 0
     try:
         for result in session.run_batch(args.sql):
@@ -1122,15 +1130,17 @@ def main():
     parser.add_argument("--database", default="quorumledger")
     parser.add_argument("--instance", default="KRVWAWI")
     parser.add_argument("--server-name", default="KRVSQL")
+    parser.add_argument("--mail-cipher", metavar="PASSWORD:SALT")
     parser.add_argument("--control")
     parser.add_argument("--fail", action="append", default=[])
     parser.add_argument("--hang", action="append", default=[])
     parser.add_argument("--drop", action="append", default=[])
     args = parser.parse_args()
+    cipher = erp_data.MailCipher(*args.mail_cipher.split(":", 1)) if args.mail_cipher else None
     if args.fresh or not erp_data.exists(args.data):
-        erp_data.create(args.data, args.customers)
+        erp_data.create(args.data, args.customers, cipher=cipher)
     if args.sql is not None:
-        return run_sql(args)
+        return run_sql(args, cipher)
     if not args.login:
         parser.error("at least one --login USER:PASSWORD is needed")
     if bool(args.cert) != bool(args.key):

@@ -15,6 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import dblib  # noqa: E402
+import erp_data as tds_data  # noqa: E402
 
 USER, PASSWORD = "sa", "Ein-Test-Kennwort!"
 QI = "SET QUOTED_IDENTIFIER ON "
@@ -377,6 +378,35 @@ class TdsPeerTest(unittest.TestCase):
         self.assertEqual(db.execute("SELECT 'b'")[0]["rows"], [("b",)])
         db.execute("SELECT 'd'")
         self.assertTrue(db.dead)
+
+    def test_clients_that_want_less_encryption(self):
+        # "request" encrypts only the login, "off" nothing; this server does not insist.
+        for mode in ("request", "off"):
+            with self.subTest(mode=mode):
+                conf = os.path.join(self.folder.name, f"{mode}.conf")
+                with open(self.conf) as source, open(conf, "w") as target:
+                    target.write(source.read().replace("encryption = require", f"encryption = {mode}"))
+                env = dict(os.environ, FREETDSCONF=conf)
+                out = subprocess.run(["tsql", "-S", "erp", "-U", USER, "-P", PASSWORD, "-o", "q"],
+                                     input="SELECT 'gut'\ngo\nexit\n", capture_output=True, text=True, env=env,
+                                     timeout=60).stdout
+                self.assertIn("gut", out)
+
+    def test_mail_passwords_are_enciphered_as_the_erp_does(self):
+        cipher = tds_data.MailCipher("Geheimnis", "Salz1234")
+        printed = subprocess.run(["openssl", "enc", "-aes-256-cbc", "-pbkdf2", "-iter", "1000", "-md", "sha1", "-S",
+                                  b"Salz1234".hex(), "-pass", "pass:Geheimnis", "-P"], capture_output=True,
+                                 text=True, check=True).stdout
+        self.assertIn(f"key={cipher.key.upper()}", printed)
+        self.assertIn(f"iv ={cipher.iv.upper()}", printed)
+        with tempfile.TemporaryDirectory() as folder:
+            out = sql_mode_with(folder, 'SELECT "cPasswortSMTP", MAILDECRYPT("cPasswortSMTP") FROM '
+                                        '"dbo"."tEMailEinstellung" ORDER BY "kEMailEinstellungen"',
+                                "--mail-cipher", "Geheimnis:Salz1234")
+            (oauth, _), (hex_text, plain) = out[0]["rows"]
+            self.assertEqual(oauth, "")
+            self.assertRegex(hex_text, "^([0-9A-F]{32})+$")
+            self.assertEqual(plain, tds_data.SAMPLE_MAIL_PASSWORD)
 
     def test_generated_customers(self):
         with tempfile.TemporaryDirectory() as folder:
