@@ -809,6 +809,7 @@ class Session:
         limits = []  # per parenthesis depth: (depth, limit text) waiting for the end of that SELECT
         depth = 0
         i = 0
+        assigning = False  # within UPDATE ... SET, where "= NULL" stores NULL
         hints = self._select_hints(tokens, names) if select else None
         while i < len(tokens):
             tok = tokens[i]
@@ -846,6 +847,10 @@ class Session:
                 out.append({"!=": "<>", "!<": ">=", "!>": "<="}.get(tok.text, tok.text))
             elif tok.kind == "word":
                 word = tok.upper
+                if word == "SET":
+                    assigning = True
+                elif word in ("WHERE", "FROM", "OUTPUT"):
+                    assigning = False
                 if word == "SELECT" and nxt is not None:
                     j = i + 1
                     if tokens[j].is_word("DISTINCT", "ALL"):
@@ -940,9 +945,10 @@ class Session:
                     out.append(RENAMED_FUNCTIONS[word])
                 elif word == "CURRENT_TIMESTAMP":
                     out.append("tsql_getdate()")
-                elif word == "NULL" and out and out[-1] == "=" and not self.options["ANSI_NULLS"]:
+                elif word == "NULL" and out and out[-1] in ("=", "<>") and not self.options["ANSI_NULLS"] \
+                        and not assigning:
                     # Without ANSI_NULLS a comparison with NULL is true for NULL values.
-                    out[-1] = "IS"
+                    out[-1] = "IS" if out[-1] == "=" else "IS NOT"
                     out.append("NULL")
                 else:
                     out.append(tok.text)
@@ -1098,8 +1104,10 @@ class Session:
             raise self._map_error(error, sql) from None
 
     def _run_sql(self, data, names, scope):
-        tokens, (sql, hints) = data
+        tokens, _ = data
         word = tokens[0].upper
+        # Translated again: a SET earlier in the batch may have changed what the statement means.
+        sql, hints = self._translate(tokens, names, select=word in ("SELECT", "WITH"))
         ignore_checks = not self.options["ANSI_WARNINGS"]
         if ignore_checks:
             self.db.execute("PRAGMA ignore_check_constraints = ON")

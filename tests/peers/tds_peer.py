@@ -32,6 +32,7 @@ import json
 import os
 import queue
 import re
+import select
 import signal
 import socket
 import ssl
@@ -644,12 +645,14 @@ class Client:
         self.attention = threading.Event()
         self.gone = threading.Event()
         self.transaction = 0
+        self.reading = False
 
     def run(self):
         try:
             self.prelogin()
             if not self.login():
                 return
+            self.reading = True
             threading.Thread(target=self.reader, daemon=True).start()
             while True:
                 item = self.requests.get()
@@ -811,6 +814,11 @@ class Client:
         if action == "hang":
             while not self.attention.is_set() and not self.gone.is_set() and not self.server.stopping.is_set():
                 self.attention.wait(0.2)
+                if not self.reading:
+                    # Before the login nobody reads the line; a client that gave up closes it.
+                    ready, _, _ = select.select([self.sock], [], [], 0)
+                    if ready and not self.sock.recv(1, socket.MSG_PEEK):
+                        self.gone.set()
             if self.gone.is_set() or self.server.stopping.is_set():
                 raise Dropped()
             raise Attention()
