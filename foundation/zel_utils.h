@@ -202,3 +202,13 @@ std::string DateTimeToDisplayStr(TDateTime value, bool emptyWhenZero);
 std::string FloatToStrDot(double value, char decimalChar = '.');
 // Throws std::invalid_argument "%s is not a valid floating point value".
 double StrToFloatDot(std::string_view text, char decimalChar = '.');
+
+// ---------------------------------------------------------------------------------------------------------------
+// Enciphering under a key text (zel_utils_blowfish.cpp)
+
+// Blowfish under the RIPEMD-256 digest of key, in cipher-block chaining from the encryption of eight bytes FF, a
+// short tail enciphered as a stream so that the ciphertext is as long as text; written as Base64. The empty text
+// gives the empty text. Stored passwords depend on every byte of this. False instead of an error, result unchanged.
+bool BlowfishEncodeString(std::string_view text, std::string_view key, std::string& result) noexcept;
+// The reverse. False also when text is not Base64 (blanks, line breaks and the marks $()[]{},;:-_\*"' are skipped).
+bool BlowfishDecodeString(std::string_view text, std::string_view key, std::string& result) noexcept;

@@ -1,0 +1,88 @@
+#include "app/settings/deployment.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+#include "foundation/ansi.h"
+#include "foundation/zel_inifile.h"
+#include "foundation/zel_systempassword.h"
+#include "foundation/zel_utils.h"
+
+namespace {
+
+constexpr std::string_view kSection = "Deployment";
+constexpr std::string_view kPasswordFile = "SystemPassword.key";
+
+// The ini file holds Windows-1252; a path never passes through it.
+std::filesystem::path PathFromAnsi(std::string_view text) {
+    const auto utf8 = AnsiToUtf8(text);
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+bool IsBase64Of32Bytes(std::string_view text) {
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    return text.size() == 44 && text.back() == '=' &&
+           text.substr(0, 43).find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+bool IsSystemPassword(std::string_view text) {
+    return text.size() == 32 && text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
+} // namespace
+
+std::filesystem::path DeploymentFileName(const std::filesystem::path& programDir) {
+    const char* named = std::getenv("FENWIX_DEPLOYMENT"); // NOLINT(concurrency-mt-unsafe): read before any thread
+    if (named != nullptr && *named != '\0') return named;
+    return programDir / "Deployment.ini";
+}
+
+TDeployment ReadDeployment(const std::filesystem::path& fileName) {
+    const TZelIniFile ini(fileName);
+    const auto read = [&](std::string_view key) { return ini.ReadString(kSection, key, {}); };
+    const auto readPath = [&](std::string_view key) { return PathFromAnsi(read(key)); };
+
+    TDeployment deployment;
+    deployment.SystemPassword = read("SystemPassword");
+    deployment.CaFile = readPath("CaFile");
+    if (deployment.CaFile.is_relative() && !deployment.CaFile.empty())
+        deployment.CaFile = fileName.parent_path() / deployment.CaFile;
+    deployment.MakerHost = read("MakerHost");
+    deployment.StorageUser = read("StorageUser");
+    deployment.StoragePassword = read("StoragePassword");
+    deployment.ErpMailPassword = read("ErpMailPassword");
+    deployment.ErpMailSalt = read("ErpMailSalt");
+    deployment.UpdatePublicKey = read("UpdatePublicKey");
+    deployment.ClientInstallDir = readPath("ClientInstallDir");
+
+    if (!deployment.UpdatePublicKey.empty() && !IsBase64Of32Bytes(deployment.UpdatePublicKey))
+        throw std::runtime_error("UpdatePublicKey in " + fileName.string() +
+                                 " is not the Base64 text of a 32-byte key");
+    return deployment;
+}
+
+std::string LocalSystemPassword(const std::filesystem::path& dataDir) {
+    const auto file = dataDir / kPasswordFile;
+    std::error_code ignored;
+    if (!std::filesystem::exists(file, ignored)) {
+        // A new file is private to the user; the single-instance lock keeps a second process from racing here.
+        auto made = GenerateSystemPassword();
+        if (!SaveStringToFile(file, made))
+            throw std::runtime_error("Cannot keep the system password in " + file.string());
+        return made;
+    }
+    auto kept = LoadFileToString(file);
+    // Someone may have opened it in an editor, which adds a line break.
+    while (!kept.empty() && (kept.back() == '\n' || kept.back() == '\r' || kept.back() == ' ')) kept.pop_back();
+    if (!IsSystemPassword(kept))
+        throw std::runtime_error(file.string() + " does not hold a system password; it was left as it is");
+    return kept;
+}
+
+TDeployment LoadDeployment() {
+    auto deployment = ReadDeployment(DeploymentFileName(GetProgramDir()));
+    if (deployment.SystemPassword.empty()) deployment.SystemPassword = LocalSystemPassword(GetDataDir());
+    SetSystemPassword(deployment.SystemPassword);
+    return deployment;
+}

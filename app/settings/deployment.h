@@ -1,0 +1,44 @@
+#pragma once
+
+// The values that belong to whoever ships the program: the section [Deployment] of Deployment.ini beside the
+// program, or of the file that the environment variable FENWIX_DEPLOYMENT names. Every key is optional; an absent
+// key is the empty value. No secret is compiled in.
+
+#include <filesystem>
+#include <string>
+
+struct TDeployment {
+    // The key of the enciphered settings; when the file has none, the installation's own (LocalSystemPassword).
+    std::string SystemPassword;
+    // PEM certificates that every TLS connection trusts beside the system's. A relative path counts from the folder
+    // of the deployment file.
+    std::filesystem::path CaFile;
+    // host[:port] of the release list, the setup download and the storage service.
+    std::string MakerHost;
+    // Enciphered with the system password; DecodeWithSystemPassword gives them when they are used.
+    std::string StorageUser;
+    std::string StoragePassword;
+    std::string ErpMailPassword;
+    std::string ErpMailSalt;
+    // The Base64 text of a 32-byte Ed25519 key; checked for that form when read.
+    std::string UpdatePublicKey;
+    std::filesystem::path ClientInstallDir;
+
+    friend bool operator==(const TDeployment&, const TDeployment&) = default;
+};
+
+// FENWIX_DEPLOYMENT when it is set and not empty, else Deployment.ini in programDir.
+std::filesystem::path DeploymentFileName(const std::filesystem::path& programDir);
+
+// The values of the file; a missing file gives every value empty. Throws std::runtime_error for an UpdatePublicKey
+// that is not the Base64 text of 32 bytes, and the file layer's error for a file that cannot be read.
+TDeployment ReadDeployment(const std::filesystem::path& fileName);
+
+// The installation's own system password, kept private to the user in dataDir. The first call makes a random one;
+// later calls read it. Throws when it cannot be kept, or when the file kept there is not one (it is never replaced:
+// the settings were enciphered with it).
+std::string LocalSystemPassword(const std::filesystem::path& dataDir);
+
+// Reads the deployment file of the program's folder, takes the installation's own system password when the file
+// has none, and makes it the system password of EncodeWithSystemPassword and DecodeWithSystemPassword.
+TDeployment LoadDeployment();
