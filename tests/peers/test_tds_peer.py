@@ -121,6 +121,9 @@ class TdsPeerTest(unittest.TestCase):
                         'JOIN "dbo"."tAdresse" a ON a."kKunde" = k."kKunde" WHERE k."cKundenNr" = \'K-10002\'')
         self.assertIn("Björn\tGroß\tMünchen", out)
         self.assertIn("Warenannahme", out)
+        out = self.tsql(QI + 'SELECT a."cFirma", a."cOrt" FROM "dbo"."tAdresse" a JOIN "dbo"."tKunde" k '
+                        'ON a."kKunde" = k."kKunde" WHERE k."cKundenNr" = \'K-10006\'')
+        self.assertIn("上海贸易有限公司\t上海", out)
 
     def test_logins_that_the_server_refuses(self):
         cases = [("untrusted", PASSWORD, "certificate"), ("erp", "falsch", "Login failed for user 'sa'.")]
@@ -158,7 +161,7 @@ class TdsPeerTest(unittest.TestCase):
         # Off, a double-quoted text is a string.
         self.assertEqual(db.execute('SELECT "dbo"')[0]["rows"], [("dbo",)])
         result = db.execute(QI + 'SELECT COUNT(*) FROM "dbo"."tKunde"')
-        self.assertEqual(result[0]["rows"][0][0], 5)
+        self.assertEqual(result[0]["rows"][0][0], 6)
         self.assertEqual(result[0]["columns"][0], ("", dblib.SYBINT4))
 
     def test_text_is_cut_at_the_textsize(self):
@@ -186,7 +189,8 @@ class TdsPeerTest(unittest.TestCase):
     def test_typed_parameters_round_trip(self):
         db = self.connect()
         result = self.executesql(
-            db, "SELECT @i AS i, @b AS b, @f AS f, @t AS t, @v AS v, @n AS n, @x AS x, @d AS d, @z AS z",
+            db, "SELECT @i AS i, @b AS b, @f AS f, @t AS t, @v AS v, @n AS n, @x AS x, @d AS d, @z AS z, "
+                "CAST(@t AS varchar(40)) AS narrow",
             "@i int, @b bigint, @f bit, @t nvarchar(40), @v varchar(10), @n nvarchar(10), @x varbinary(8), "
             "@d datetime, @z float",
             ("@i", dblib.SYBINT4, -42), ("@b", dblib.SYBINT8, 2**40 + 7), ("@f", dblib.SYBBIT, True),
@@ -194,7 +198,9 @@ class TdsPeerTest(unittest.TestCase):
             ("@x", dblib.SYBVARBINARY, b"\x00\x07\xd1"), ("@d", dblib.SYBDATETIME, (45000, 300 * 3600 + 150)),
             ("@z", dblib.SYBFLT8, 2.5))
         self.assertEqual(result[0]["rows"], [(-42, 2**40 + 7, True, "Größe 5 € – Łódź", "abcdefghij", None,
-                                              b"\x00\x07\xd1", (45000, 300 * 3600 + 150), 2.5)])
+                                              b"\x00\x07\xd1", (45000, 300 * 3600 + 150), 2.5,
+                                              # Code page 1252 has no Ł and no ź.
+                                              "Größe 5 € – ?ód?")])
         self.assertEqual(result[-1], {"status": 0})
 
     def test_empty_text_stays_distinct_from_null(self):
@@ -412,7 +418,7 @@ class TdsPeerTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             out = sql_mode_with(folder, 'SELECT COUNT(*), COUNT(DISTINCT "kKundenGruppe") FROM "dbo"."tKunde"',
                                 "--customers", "2000")
-            self.assertEqual(out[0]["rows"], [[2005, 4]])
+            self.assertEqual(out[0]["rows"], [[2006, 4]])
 
 
 def sql_mode_with(data, sql, *arguments):
