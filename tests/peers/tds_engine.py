@@ -31,11 +31,12 @@ def syntax_error(near):
 class Result:
     """One statement's outcome: columns (name, SQL type) and rows for a query, else only a row count."""
 
-    def __init__(self, columns=None, rows=None, count=None, messages=()):
+    def __init__(self, columns=None, rows=None, count=None, messages=(), command="SELECT"):
         self.columns = columns
         self.rows = rows
         self.count = count
         self.messages = list(messages)
+        self.command = command
 
 
 class Info:
@@ -200,9 +201,6 @@ def split_statements(tokens):
 
 # ---------------------------------------------------------------------------------------------------------------
 # Values and types
-
-EPOCH_1900 = datetime.datetime(1900, 1, 1)
-
 
 def base_type(sql_type):
     return sql_type.split("(")[0].strip().upper() if sql_type else ""
@@ -1135,7 +1133,7 @@ class Session:
                 if table is not None and any(identity for _, _, identity in table[2]):
                     self.identity = cursor.lastrowid
                     scope["identity"] = cursor.lastrowid
-            return Result(count=self.rowcount)
+            return Result(count=self.rowcount, command=word)
         self.rowcount = len(rows)
         columns = self._describe(cursor, sql, hints, rows, names, scope)
         return Result(columns=columns, rows=rows, count=len(rows))

@@ -901,10 +901,11 @@ class Client:
                 stream.add(self.env_for(kind, value))
             if result.columns is not None:
                 self.send_rows(stream, result)
-                pending = done(token, DONE_MORE | DONE_COUNT, COMMANDS["SELECT"], len(result.rows))
+                counted = 0 if self.session.options["NOCOUNT"] else DONE_COUNT
+                pending = done(token, DONE_MORE | counted, COMMANDS["SELECT"], len(result.rows))
             elif result.count is not None:
                 status = DONE_MORE if self.session.options["NOCOUNT"] else DONE_MORE | DONE_COUNT
-                pending = done(token, status, COMMANDS["INSERT"], result.count)
+                pending = done(token, status, COMMANDS.get(result.command, 0), result.count)
         if in_procedure:
             if pending:
                 stream.add(pending)

@@ -8,7 +8,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -384,6 +383,25 @@ class TdsPeerTest(unittest.TestCase):
         self.assertEqual(db.execute("SELECT 'b'")[0]["rows"], [("b",)])
         db.execute("SELECT 'd'")
         self.assertTrue(db.dead)
+
+    def test_a_line_dropped_inside_a_transaction_leaves_nothing_behind(self):
+        self.peer.rules(drop=['"tWorkflowAktion"'])
+        db = self.connect(timeout=10)
+        count = QI + 'SELECT COUNT(*) FROM "dbo"."tWorkflow"'
+        before = db.execute(count)[0]["rows"][0][0]
+        self.executesql(
+            db, 'BEGIN TRAN; INSERT INTO "dbo"."tWorkflow" ("cName", "nEvent", "nObjekt", "nVerknuepfung", "nPos", '
+                '"nTyp", "nApplikation", "nSchedulerOptions", "nSchedulerHour", "nSchedulerMinute", '
+                '"nSchedulerDayValue", "nSchedulerMonthValue") VALUES (N\'Halb\', 1, 6, 0, 1, 0, 63, 0, 0, 0, 0, 0); '
+                'INSERT INTO "dbo"."tWorkflowAktion" ("kWorkflow", "xXMLObjekt", "nPos", "cName") '
+                "VALUES (SCOPE_IDENTITY(), N'<x/>', 0, ''); COMMIT")
+        self.assertTrue(db.dead)
+        self.peer.rules()
+        # The write waits for the dropped client's lock, so it succeeds only once that transaction is gone.
+        again = self.connect(timeout=60)
+        self.assertEqual(again.execute(QI + 'DELETE FROM "dbo"."tWorkflow" WHERE "cName" = N\'nichts\'')[0],
+                         {"count": 0})
+        self.assertEqual(again.execute(count)[0]["rows"][0][0], before)
 
     def test_clients_that_want_less_encryption(self):
         # "request" encrypts only the login, "off" nothing; this server does not insist.
