@@ -550,7 +550,8 @@ class Session:
         parameters maps lower-case names to (value, type). on_statement(text) runs before each statement and
         may raise."""
         scope = {"identity": None}
-        names = dict(parameters or {})
+        # The caller's own dict: output parameters read their values back from it.
+        names = parameters if parameters is not None else {}
         statements = split_statements(tokenize(text, self.options["QUOTED_IDENTIFIER"]))
         # The whole batch is compiled first: a syntax error runs none of it.
         prepared = [self._prepare(statement, names) for statement in statements]
@@ -808,6 +809,7 @@ class Session:
         depth = 0
         i = 0
         assigning = False  # within UPDATE ... SET, where "= NULL" stores NULL
+        tables = self._tables_of(tokens)
         hints = self._select_hints(tokens, names) if select else None
         while i < len(tokens):
             tok = tokens[i]
@@ -842,7 +844,12 @@ class Session:
                     while limits and limits[-1][0] == depth:
                         out.append(limits.pop()[1])
                     depth -= 1
-                out.append({"!=": "<>", "!<": ">=", "!>": "<="}.get(tok.text, tok.text))
+                if tok.text == "+" and i > 0 and nxt is not None and (
+                        self._is_text(tokens[i - 1], names, tables) or self._is_text(nxt, names, tables)):
+                    # T-SQL joins texts with +.
+                    out.append("||")
+                else:
+                    out.append({"!=": "<>", "!<": ">=", "!>": "<="}.get(tok.text, tok.text))
             elif tok.kind == "word":
                 word = tok.upper
                 if word == "SET":
@@ -961,6 +968,17 @@ class Session:
                 text += " "
             text += piece
         return text, hints
+
+    def _is_text(self, tok, names, tables):
+        if tok.kind == "string":
+            return True
+        if tok.kind == "variable":
+            sql_type = names.get(tok.text.lower(), (None, None))[1]
+        elif tok.kind in ("ident", "word"):
+            sql_type = self._column_type(str(tok.value), tables)
+        else:
+            return False
+        return base_type(sql_type) in ("VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "TEXT", "NTEXT", "SYSNAME")
 
     @staticmethod
     def _cast(expression, sql_type):

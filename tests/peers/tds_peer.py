@@ -977,11 +977,14 @@ class Client:
             more = not reader.done()
             if more:
                 reader.u8()
-            failed = self.run_rpc(stream, procedure, params)
+            outputs = []
+            failed = self.run_rpc(stream, procedure, params, outputs)
             stream.add(struct.pack("<Bi", T_RETURNSTATUS, 1 if failed else 0))
+            for output in outputs:
+                stream.add(output)
             stream.add(done(T_DONEPROC, (DONE_MORE if more else 0) | (DONE_ERROR if failed else 0), 0xE0, 0))
 
-    def run_rpc(self, stream, procedure, params):
+    def run_rpc(self, stream, procedure, params, outputs):
         try:
             short = procedure.split(".")[-1].strip("[]").lower()
             if short != "sp_executesql":
@@ -1001,6 +1004,7 @@ class Client:
                 values = values[1:]
             declared = self.parse_definitions(definitions)
             bound = {}
+            returned = []
             for position, (name, flags, sql_type, value, unicode) in enumerate(values):
                 key = name.lower() if name else (declared[position][0] if position < len(declared) else None)
                 match = next((d for d in declared if d[0] == key), None)
@@ -1008,14 +1012,26 @@ class Client:
                     raise SqlError(8145, f"{name or '@' + str(position + 1)} is not a parameter for procedure "
                                          "sp_executesql.")
                 bound[key] = (tds_engine.convert(value, match[1]), match[1])
-            for name, sql_type, has_default in declared:
+                if flags & 0x01:
+                    if not match[3]:
+                        raise SqlError(8162, f"The formal parameter \"{name}\" was not declared as an OUTPUT "
+                                             "parameter, but the actual parameter passed in requested output.")
+                    returned.append((position + 2, name, key, match[1]))
+            for name, sql_type, has_default, _ in declared:
                 if name not in bound:
                     raise SqlError(8178, f"The parameterized query '({definitions}){statement}' expects the "
                                          f"parameter '{name}', which was not supplied.")
         except SqlError as error:
             stream.add(self.error_tokens(error))
             return True
-        return self.run_batch(stream, statement, bound, in_procedure=True)
+        failed = self.run_batch(stream, statement, bound, in_procedure=True)
+        for ordinal, name, key, sql_type in returned:
+            column = ColumnType(sql_type)
+            value = bound[key][0]
+            body = struct.pack("<H", ordinal) + b_varchar(name) + b"\x01" + \
+                struct.pack("<IH", column.user_type, 0x0009) + column.info + column.value(value, 2147483647)
+            outputs.append(bytes([T_RETURNVALUE]) + body)
+        return failed
 
     @staticmethod
     def parse_definitions(text):
@@ -1026,13 +1042,14 @@ class Client:
         for part in tds_engine.split_commas(tokens):
             if not part or part[0].kind != "variable":
                 raise SqlError(102, f"Incorrect syntax near '{part[0].text if part else ','}'.", 15)
+            output = any(t.is_word("OUTPUT", "OUT") for t in part[1:])
             rest = [t for t in part[1:] if not t.is_word("OUTPUT", "OUT", "READONLY")]
             has_default = any(t.is_op("=") for t in rest)
             if has_default:
                 rest = rest[:next(i for i, t in enumerate(rest) if t.is_op("="))]
             if rest and rest[0].is_word("AS"):
                 rest = rest[1:]
-            declared.append((part[0].text.lower(), tds_engine.type_text(rest), has_default))
+            declared.append((part[0].text.lower(), tds_engine.type_text(rest), has_default, output))
         return declared
 
 

@@ -247,6 +247,20 @@ class TdsPeerTest(unittest.TestCase):
         after = db.execute("SELECT SCOPE_IDENTITY(), @@IDENTITY")[0]["rows"]
         self.assertEqual(after, [(None, key)])
 
+    def test_output_parameters_come_back(self):
+        db = self.connect()
+        result = self.executesql(
+            db, QI + 'INSERT INTO "dbo"."tOauthToken" ("cAnbieter", "cRefreshToken", "dErstellt") '
+                     "VALUES (@a, N'r', GETDATE()); SET @id = SCOPE_IDENTITY(); SET @echo = @a + N'!'",
+            "@a nvarchar(50), @id int OUTPUT, @echo nvarchar(60) OUTPUT", ("@a", 231, "Google"),
+            ("@id", dblib.SYBINT4, 0, True), ("@echo", 231, "", True))
+        outputs = result[-1]["outputs"]
+        self.assertGreater(outputs["@id"], 1)
+        self.assertEqual(outputs["@echo"], "Google!")
+        self.assertEqual(result[-1]["status"], 0)
+        self.executesql(db, "SET @x = 1", "@x int", ("@x", dblib.SYBINT4, 0, True))
+        self.assertEqual(dblib.messages[0][0], 8162)
+
     def test_rowversions_rise_database_wide_and_travel_big_endian(self):
         db = self.connect()
         join = (QI + 'SELECT * FROM "dbo"."tKunde" JOIN "dbo"."tKundenGruppe" ON "dbo"."tKunde"."kKundenGruppe" '
