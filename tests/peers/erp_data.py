@@ -6,6 +6,7 @@ engine reads them back to describe result columns. Text columns compare without 
 trailing blanks, as the server's default collation does.
 """
 
+import datetime
 import hashlib
 import os
 import random
@@ -231,13 +232,41 @@ def table_ddl(schema, table, columns):
             line += " COLLATE CI"
             length = length_of(sql_type)
             if length is not None:
-                # Named so that the engine can report it as SQL Server's truncation error.
-                line += f' CONSTRAINT "trunc_{name}" CHECK (length("{name}") <= {length})'
+                # Named so that the engine can report it as SQL Server's truncation error; without
+                # ANSI_WARNINGS the server takes the text as it is.
+                line += (f' CONSTRAINT "trunc_{name}" CHECK (length("{name}") <= {length} OR '
+                         "tsql_ansi_warnings() = 0)")
+        base = sql_type.split("(")[0]
+        if base in NUMBER_TYPES:
+            # SQLite would keep a text that is no number; the server refuses to convert it.
+            line += f' CONSTRAINT "type_{name}" CHECK (typeof("{name}") IN (\'integer\', \'real\', \'null\'))'
+        elif base == "DATETIME":
+            line += f' CONSTRAINT "date_{name}" CHECK (tsql_is_datetime("{name}"))'
         lines.append(line)
     key = PRIMARY_KEYS.get((schema, table))
     if key:
         lines.append("PRIMARY KEY (" + ", ".join(f'"{k}"' for k in key) + ")")
     return f'CREATE TABLE "{schema}"."{table}" (\n    ' + ",\n    ".join(lines) + "\n)"
+
+
+NUMBER_TYPES = ("INT", "BIGINT", "SMALLINT", "TINYINT", "BIT", "FLOAT", "REAL", "DECIMAL", "NUMERIC", "MONEY")
+DATETIME_FORMS = ("%Y-%m-%d %H:%M:%S.%f", "%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M", "%Y-%m-%d", "%Y%m%d",
+                  "%Y-%m-%dT%H:%M:%S.%f", "%Y-%m-%dT%H:%M:%S")
+
+
+def is_datetime(value):
+    """Whether a text is a date the server would take."""
+    if value is None:
+        return True
+    if not isinstance(value, str):
+        return False
+    for form in DATETIME_FORMS:
+        try:
+            datetime.datetime.strptime(value.strip(), form)
+            return True
+        except ValueError:
+            pass
+    return False
 
 
 def rowversion_triggers(schema, table):
@@ -262,6 +291,8 @@ def connect(folder, timeout=30.0):
     """A SQLite connection with both schemas attached; the caller manages transactions itself."""
     connection = sqlite3.connect(":memory:", timeout=timeout, isolation_level=None, check_same_thread=False)
     connection.create_collation("CI", ci_collation)
+    connection.create_function("tsql_is_datetime", 1, is_datetime, deterministic=True)
+    connection.create_function("tsql_ansi_warnings", 0, lambda: 1, deterministic=True)
     for schema in SCHEMAS:
         connection.execute("ATTACH DATABASE ? AS " + f'"{schema}"', (os.path.join(folder, schema + ".sqlite"),))
         connection.execute(f'PRAGMA "{schema}".busy_timeout = {int(timeout * 1000)}')

@@ -498,6 +498,7 @@ class Session:
                                                                                       "tsql_newid"))
         self.catalog = self._read_catalog()
         self.view_types = {}
+        self.warnings_function = 1
         self.identity = None
         self.trancount = 0
         self.rowcount = 0
@@ -1124,26 +1125,23 @@ class Session:
         word = tokens[0].upper
         # Translated again: a SET earlier in the batch may have changed what the statement means.
         sql, hints = self._translate(tokens, names, select=word in ("SELECT", "WITH"))
-        ignore_checks = not self.options["ANSI_WARNINGS"]
-        if ignore_checks:
-            self.db.execute("PRAGMA ignore_check_constraints = ON")
+        warnings = 1 if self.options["ANSI_WARNINGS"] else 0
+        if warnings != self.warnings_function:
+            self.db.create_function("tsql_ansi_warnings", 0, lambda: warnings, deterministic=True)
+            self.warnings_function = warnings
+        in_transaction = self.trancount > 0
+        if not in_transaction and word in ("INSERT", "UPDATE", "DELETE"):
+            self.db.execute("SAVEPOINT statement")
         try:
-            in_transaction = self.trancount > 0
+            cursor = self._execute(sql, names, scope)
+            rows = cursor.fetchall() if cursor.description else None
+        except SqlError:
             if not in_transaction and word in ("INSERT", "UPDATE", "DELETE"):
-                self.db.execute("SAVEPOINT statement")
-            try:
-                cursor = self._execute(sql, names, scope)
-                rows = cursor.fetchall() if cursor.description else None
-            except SqlError:
-                if not in_transaction and word in ("INSERT", "UPDATE", "DELETE"):
-                    self.db.execute("ROLLBACK TO statement")
-                    self.db.execute("RELEASE statement")
-                raise
-            if not in_transaction and word in ("INSERT", "UPDATE", "DELETE"):
+                self.db.execute("ROLLBACK TO statement")
                 self.db.execute("RELEASE statement")
-        finally:
-            if ignore_checks:
-                self.db.execute("PRAGMA ignore_check_constraints = OFF")
+            raise
+        if not in_transaction and word in ("INSERT", "UPDATE", "DELETE"):
+            self.db.execute("RELEASE statement")
         if rows is None:
             self.rowcount = max(cursor.rowcount, 0)
             if word == "INSERT" and self.rowcount > 0:
@@ -1236,8 +1234,14 @@ class Session:
         if match:
             return SqlError(2627, f"Violation of PRIMARY KEY constraint 'PK_{match.group(1)}'. Cannot insert "
                                   f"duplicate key in object 'dbo.{match.group(1)}'.", 14)
-        if text.startswith("CHECK constraint failed"):
+        match = re.match(r"CHECK constraint failed: (\w+?)_(\w+)", text)
+        if match and match.group(1) == "trunc":
             return SqlError(8152, "String or binary data would be truncated.", 16, 14)
+        if match and match.group(1) == "type":
+            return SqlError(245, f"Conversion failed when converting a text value of column '{match.group(2)}' "
+                                 "to a number.")
+        if match and match.group(1) == "date":
+            return SqlError(241, "Conversion failed when converting date and/or time from character string.")
         if "database is locked" in text:
             return SqlError(1222, "Lock request time out period exceeded.", 16, 56)
         if "datatype mismatch" in text or "integer overflow" in text:
