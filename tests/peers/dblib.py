@@ -66,6 +66,11 @@ def lib():
                 ("dbsqlok", ctypes.c_int, [ctypes.c_void_p]),
                 ("dbhasretstat", ctypes.c_int, [ctypes.c_void_p]),
                 ("dbretstatus", ctypes.c_int, [ctypes.c_void_p]),
+                ("dbnumrets", ctypes.c_int, [ctypes.c_void_p]),
+                ("dbretname", ctypes.c_char_p, [ctypes.c_void_p, ctypes.c_int]),
+                ("dbrettype", ctypes.c_int, [ctypes.c_void_p, ctypes.c_int]),
+                ("dbretlen", ctypes.c_int, [ctypes.c_void_p, ctypes.c_int]),
+                ("dbretdata", ctypes.c_void_p, [ctypes.c_void_p, ctypes.c_int]),
                 ("dbcancel", ctypes.c_int, [ctypes.c_void_p]),
                 ("dbsettime", ctypes.c_int, [ctypes.c_int]),
                 ("dbsetlogintime", ctypes.c_int, [ctypes.c_int]),
@@ -179,12 +184,14 @@ class Connection:
         return self._results()
 
     def rpc(self, procedure, params):
-        """params: (name, type, value) with type one of the SYB constants; None is NULL."""
+        """params: (name, type, value) or (name, type, value, True) for an output parameter, with type one of
+        the SYB constants; None is NULL. The last entry of the result holds the return status and outputs."""
         del messages[:]
         del errors[:]
         keep = []
         self.lib.dbrpcinit(self.proc, procedure.encode(), 0)
-        for name, kind, value in params:
+        for name, kind, value, *output in params:
+            status = 1 if output and output[0] else 0
             if value is None:
                 data, length, maxlen = None, 0, -1
             else:
@@ -208,12 +215,20 @@ class Connection:
                 keep.append(buffer)
                 data = ctypes.cast(buffer, ctypes.c_void_p)
                 length, maxlen = len(raw), -1
-            self.lib.dbrpcparam(self.proc, name.encode() if name else None, 0, kind, maxlen, length, data)
+            if status and kind in (SYBVARCHAR, SYBCHAR, SYBNVARCHAR, SYBVARBINARY, SYBBINARY, 231):
+                maxlen = 8000
+            self.lib.dbrpcparam(self.proc, name.encode() if name else None, status, kind, maxlen, length, data)
         if self.lib.dbrpcsend(self.proc) != SUCCEED or self.lib.dbsqlok(self.proc) != SUCCEED:
             return [None]
         sets = self._results()
         status = self.lib.dbretstatus(self.proc) if self.lib.dbhasretstat(self.proc) else None
-        return sets + [{"status": status}]
+        outputs = {}
+        for i in range(1, self.lib.dbnumrets(self.proc) + 1):
+            pointer = self.lib.dbretdata(self.proc, i)
+            value = decode(self.lib.dbrettype(self.proc, i), ctypes.string_at(pointer, self.lib.dbretlen(self.proc, i))) \
+                if pointer else None
+            outputs[self.lib.dbretname(self.proc, i).decode()] = value
+        return sets + [{"status": status, **({"outputs": outputs} if outputs else {})}]
 
     @property
     def dead(self):

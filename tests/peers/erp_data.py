@@ -6,9 +6,12 @@ engine reads them back to describe result columns. Text columns compare without 
 trailing blanks, as the server's default collation does.
 """
 
+import datetime
+import hashlib
 import os
 import random
 import sqlite3
+import subprocess
 
 SCHEMAS = ("dbo", "Report")
 
@@ -46,16 +49,16 @@ TABLES = {
         ("kKunde", "INT", False),
         ("nTyp", "TINYINT", False),
         ("nStandard", "TINYINT", False),
-        ("cFirma", "VARCHAR(255)", True),
-        ("cZusatz", "VARCHAR(255)", True),
+        ("cFirma", "NVARCHAR(255)", True),
+        ("cZusatz", "NVARCHAR(255)", True),
         ("cAnrede", "VARCHAR(30)", True),
         ("cTitel", "VARCHAR(50)", True),
-        ("cVorname", "VARCHAR(255)", True),
-        ("cName", "VARCHAR(255)", True),
-        ("cStrasse", "VARCHAR(255)", True),
+        ("cVorname", "NVARCHAR(255)", True),
+        ("cName", "NVARCHAR(255)", True),
+        ("cStrasse", "NVARCHAR(255)", True),
         ("cAdressZusatz", "VARCHAR(255)", True),
         ("cPLZ", "VARCHAR(24)", True),
-        ("cOrt", "VARCHAR(255)", True),
+        ("cOrt", "NVARCHAR(255)", True),
         ("cLand", "VARCHAR(255)", True),
         ("cTel", "VARCHAR(50)", True),
         ("cFax", "VARCHAR(50)", True),
@@ -69,8 +72,8 @@ TABLES = {
         ("kKunde", "INT", True),
         ("kLieferant", "INT", True),
         ("cAnrede", "VARCHAR(30)", True),
-        ("cVorname", "VARCHAR(255)", True),
-        ("cName", "VARCHAR(255)", True),
+        ("cVorname", "NVARCHAR(255)", True),
+        ("cName", "NVARCHAR(255)", True),
         ("cAbteilung", "VARCHAR(255)", True),
         ("cTel", "VARCHAR(50)", True),
         ("cFax", "VARCHAR(50)", True),
@@ -93,15 +96,15 @@ TABLES = {
     ("dbo", "tlieferant"): [
         ("kLieferant", "IDENTITY", False),
         ("cLieferantID", "VARCHAR(20)", False),
-        ("cFirma", "VARCHAR(255)", True),
+        ("cFirma", "NVARCHAR(255)", True),
         ("cFirmenZusatz", "VARCHAR(255)", True),
         ("cAnrede", "VARCHAR(30)", True),
-        ("cVorname", "VARCHAR(255)", True),
-        ("cNachname", "VARCHAR(255)", True),
-        ("cStrasse", "VARCHAR(255)", True),
+        ("cVorname", "NVARCHAR(255)", True),
+        ("cNachname", "NVARCHAR(255)", True),
+        ("cStrasse", "NVARCHAR(255)", True),
         ("cAdresszusatz", "VARCHAR(255)", True),
         ("cPLZ", "VARCHAR(24)", True),
-        ("cOrt", "VARCHAR(255)", True),
+        ("cOrt", "NVARCHAR(255)", True),
         ("cLand", "VARCHAR(255)", True),
         ("cTelZentralle", "VARCHAR(50)", True),
         ("cTelDurchwahl", "VARCHAR(50)", True),
@@ -118,11 +121,11 @@ TABLES = {
     ],
     ("dbo", "tFirma"): [
         ("kFirma", "IDENTITY", False),
-        ("cName", "VARCHAR(255)", False),
+        ("cName", "NVARCHAR(255)", False),
         ("cUnternehmer", "VARCHAR(255)", True),
-        ("cStrasse", "VARCHAR(255)", True),
+        ("cStrasse", "NVARCHAR(255)", True),
         ("cPLZ", "VARCHAR(24)", True),
-        ("cOrt", "VARCHAR(255)", True),
+        ("cOrt", "NVARCHAR(255)", True),
         ("cLand", "VARCHAR(255)", True),
         ("cTel", "VARCHAR(50)", True),
         ("cFax", "VARCHAR(50)", True),
@@ -192,6 +195,11 @@ TABLES = {
 
 PRIMARY_KEYS = {("dbo", "tWorkflowEvent"): ("nEvent", "nObjekt")}
 
+# The ERP's indexes on what its clients look rows up by; without them a large data set is read row by row.
+INDEXES = [("dbo", "tKunde", "bRowversion"), ("dbo", "tlieferant", "bRowversion"), ("dbo", "tAdresse", "kKunde"),
+           ("dbo", "tansprechpartner", "kKunde"), ("dbo", "tansprechpartner", "kLieferant"),
+           ("dbo", "tkontodaten", "kKunde"), ("dbo", "tkontodaten", "kLieferant")]
+
 DEFAULTS = {"ROWVERSION": "0", "DATETIME": None}
 
 
@@ -224,13 +232,41 @@ def table_ddl(schema, table, columns):
             line += " COLLATE CI"
             length = length_of(sql_type)
             if length is not None:
-                # Named so that the engine can report it as SQL Server's truncation error.
-                line += f' CONSTRAINT "trunc_{name}" CHECK (length("{name}") <= {length})'
+                # Named so that the engine can report it as SQL Server's truncation error; without
+                # ANSI_WARNINGS the server takes the text as it is.
+                line += (f' CONSTRAINT "trunc_{name}" CHECK (length("{name}") <= {length} OR '
+                         "tsql_ansi_warnings() = 0)")
+        base = sql_type.split("(")[0]
+        if base in NUMBER_TYPES:
+            # SQLite would keep a text that is no number; the server refuses to convert it.
+            line += f' CONSTRAINT "type_{name}" CHECK (typeof("{name}") IN (\'integer\', \'real\', \'null\'))'
+        elif base == "DATETIME":
+            line += f' CONSTRAINT "date_{name}" CHECK (tsql_is_datetime("{name}"))'
         lines.append(line)
     key = PRIMARY_KEYS.get((schema, table))
     if key:
         lines.append("PRIMARY KEY (" + ", ".join(f'"{k}"' for k in key) + ")")
     return f'CREATE TABLE "{schema}"."{table}" (\n    ' + ",\n    ".join(lines) + "\n)"
+
+
+NUMBER_TYPES = ("INT", "BIGINT", "SMALLINT", "TINYINT", "BIT", "FLOAT", "REAL", "DECIMAL", "NUMERIC", "MONEY")
+DATETIME_FORMS = ("%Y-%m-%d %H:%M:%S.%f", "%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M", "%Y-%m-%d", "%Y%m%d",
+                  "%Y-%m-%dT%H:%M:%S.%f", "%Y-%m-%dT%H:%M:%S")
+
+
+def is_datetime(value):
+    """Whether a text is a date the server would take."""
+    if value is None:
+        return True
+    if not isinstance(value, str):
+        return False
+    for form in DATETIME_FORMS:
+        try:
+            datetime.datetime.strptime(value.strip(), form)
+            return True
+        except ValueError:
+            pass
+    return False
 
 
 def rowversion_triggers(schema, table):
@@ -255,6 +291,8 @@ def connect(folder, timeout=30.0):
     """A SQLite connection with both schemas attached; the caller manages transactions itself."""
     connection = sqlite3.connect(":memory:", timeout=timeout, isolation_level=None, check_same_thread=False)
     connection.create_collation("CI", ci_collation)
+    connection.create_function("tsql_is_datetime", 1, is_datetime, deterministic=True)
+    connection.create_function("tsql_ansi_warnings", 0, lambda: 1, deterministic=True)
     for schema in SCHEMAS:
         connection.execute("ATTACH DATABASE ? AS " + f'"{schema}"', (os.path.join(folder, schema + ".sqlite"),))
         connection.execute(f'PRAGMA "{schema}".busy_timeout = {int(timeout * 1000)}')
@@ -265,8 +303,36 @@ def exists(folder):
     return all(os.path.exists(os.path.join(folder, s + ".sqlite")) for s in SCHEMAS)
 
 
-def create(folder, customers=0, seed=1):
-    """Creates the database in folder with the sample data and, on request, that many generated customers."""
+class MailCipher:
+    """How the ERP enciphers the passwords of its mail settings: AES-256-CBC under a key and IV drawn from a
+    password and a salt by PBKDF2-HMAC-SHA-1, as upper-case hexadecimal text. The standard library has no AES,
+    so the openssl command does the block work."""
+
+    def __init__(self, password, salt):
+        derived = hashlib.pbkdf2_hmac("sha1", password.encode("cp1252"), salt.encode("cp1252"), 1000, 48)
+        self.key, self.iv = derived[:32].hex(), derived[32:].hex()
+
+    def _openssl(self, data, decrypt):
+        command = ["openssl", "enc", "-aes-256-cbc", "-K", self.key, "-iv", self.iv] + (["-d"] if decrypt else [])
+        return subprocess.run(command, input=data, capture_output=True, check=True).stdout
+
+    def encrypt(self, text):
+        if not text:
+            return ""
+        return self._openssl(text.encode("utf-8"), False).hex().upper()
+
+    def decrypt(self, hex_text):
+        if not hex_text:
+            return ""
+        try:
+            return self._openssl(bytes.fromhex(hex_text), True).decode("utf-8")
+        except (ValueError, subprocess.CalledProcessError):
+            return None
+
+
+def create(folder, customers=0, seed=1, cipher=None):
+    """Creates the database in folder with the sample data and, on request, that many generated customers.
+    With a mail cipher the mail settings hold enciphered passwords; without, they hold none."""
     os.makedirs(folder, exist_ok=True)
     for schema in SCHEMAS:
         path = os.path.join(folder, schema + ".sqlite")
@@ -281,7 +347,9 @@ def create(folder, customers=0, seed=1):
         if any(t == "ROWVERSION" for _, t, _ in columns):
             for trigger in rowversion_triggers(schema, table):
                 connection.execute(trigger)
-    fill_samples(connection)
+    for schema, table, column in INDEXES:
+        connection.execute(f'CREATE INDEX "{schema}"."ix_{table}_{column}" ON "{table}" ("{column}")')
+    fill_samples(connection, cipher)
     if customers:
         generate_customers(connection, customers, seed)
     connection.execute("COMMIT")
@@ -299,7 +367,10 @@ def insert(connection, table, **values):
 CREATED = "2024-03-01 09:30:00.000"
 
 
-def fill_samples(c):
+SAMPLE_MAIL_PASSWORD = "Nordlicht-Pässwort-2024"
+
+
+def fill_samples(c, cipher=None):
     insert(c, "tVersion", cVersion="1.9.4.2")
     groups = {}
     for name, discount, default in (("Endkunden", 0, "Y"), ("Händler", 10, "N"), ("Großkunden", 15, "N"),
@@ -351,6 +422,9 @@ def fill_samples(c):
     customer("K-10004", "Behörden & Öffentliche", None,
              [dict(nTyp=1, cFirma="Stadtverwaltung Görlitz", cZusatz="Beschaffungsamt", cStrasse="Untermarkt 6",
                    cPLZ="02826", cOrt="Görlitz", cLand="DE", cTel="03581 670")])
+    customer("K-10006", "Händler", "Stammkunde",
+             [dict(nTyp=1, cFirma="上海贸易有限公司", cAnrede="Herr", cVorname="伟", cName="王",
+                   cStrasse="Nanjing Road 100", cPLZ="200001", cOrt="上海", cLand="CN", cMail="wang@example.cn")])
     customer("K-10005", "Endkunden", "Gesperrt",
              [dict(nTyp=1, cAnrede="Herr", cVorname="Łukasz", cName="Nowak", cStrasse="ul. Długa 7",
                    cPLZ="00-238", cOrt="Warszawa", cLand="PL", cMail="lukasz@example.pl")],
@@ -388,7 +462,8 @@ def fill_samples(c):
            cNutzernameSMTP="info@mueller-soehne.de", cPasswortSMTP="", cAbsender="", nSecurity=3,
            kOauthToken=token)
     insert(c, "tEMailEinstellung", kFirma=f2, cAktiv="Y", cServerSMTP="mail.nordlicht-versand.de", nPortSMTP=465,
-           cNutzernameSMTP="post@nordlicht-versand.de", cPasswortSMTP="", cAbsender="Nordlicht Versand",
+           cNutzernameSMTP="post@nordlicht-versand.de",
+           cPasswortSMTP=cipher.encrypt(SAMPLE_MAIL_PASSWORD) if cipher else "", cAbsender="versand@nordlicht-versand.de",
            nSecurity=4, kOauthToken=None)
 
     for name, kind in (("Angebot", 0), ("Auftrag", 1), ("Rechnung", 2), ("Lieferschein", 3),

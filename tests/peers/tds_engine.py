@@ -31,11 +31,12 @@ def syntax_error(near):
 class Result:
     """One statement's outcome: columns (name, SQL type) and rows for a query, else only a row count."""
 
-    def __init__(self, columns=None, rows=None, count=None, messages=()):
+    def __init__(self, columns=None, rows=None, count=None, messages=(), command="SELECT"):
         self.columns = columns
         self.rows = rows
         self.count = count
         self.messages = list(messages)
+        self.command = command
 
 
 class Info:
@@ -200,9 +201,6 @@ def split_statements(tokens):
 
 # ---------------------------------------------------------------------------------------------------------------
 # Values and types
-
-EPOCH_1900 = datetime.datetime(1900, 1, 1)
-
 
 def base_type(sql_type):
     return sql_type.split("(")[0].strip().upper() if sql_type else ""
@@ -500,6 +498,7 @@ class Session:
                                                                                       "tsql_newid"))
         self.catalog = self._read_catalog()
         self.view_types = {}
+        self.warnings_function = 1
         self.identity = None
         self.trancount = 0
         self.rowcount = 0
@@ -552,7 +551,8 @@ class Session:
         parameters maps lower-case names to (value, type). on_statement(text) runs before each statement and
         may raise."""
         scope = {"identity": None}
-        names = dict(parameters or {})
+        # The caller's own dict: output parameters read their values back from it.
+        names = parameters if parameters is not None else {}
         statements = split_statements(tokenize(text, self.options["QUOTED_IDENTIFIER"]))
         # The whole batch is compiled first: a syntax error runs none of it.
         prepared = [self._prepare(statement, names) for statement in statements]
@@ -809,6 +809,8 @@ class Session:
         limits = []  # per parenthesis depth: (depth, limit text) waiting for the end of that SELECT
         depth = 0
         i = 0
+        assigning = False  # within UPDATE ... SET, where "= NULL" stores NULL
+        tables = self._tables_of(tokens)
         hints = self._select_hints(tokens, names) if select else None
         while i < len(tokens):
             tok = tokens[i]
@@ -843,9 +845,18 @@ class Session:
                     while limits and limits[-1][0] == depth:
                         out.append(limits.pop()[1])
                     depth -= 1
-                out.append({"!=": "<>", "!<": ">=", "!>": "<="}.get(tok.text, tok.text))
+                if tok.text == "+" and i > 0 and nxt is not None and (
+                        self._is_text(tokens[i - 1], names, tables) or self._is_text(nxt, names, tables)):
+                    # T-SQL joins texts with +.
+                    out.append("||")
+                else:
+                    out.append({"!=": "<>", "!<": ">=", "!>": "<="}.get(tok.text, tok.text))
             elif tok.kind == "word":
                 word = tok.upper
+                if word == "SET":
+                    assigning = True
+                elif word in ("WHERE", "FROM", "OUTPUT"):
+                    assigning = False
                 if word == "SELECT" and nxt is not None:
                     j = i + 1
                     if tokens[j].is_word("DISTINCT", "ALL"):
@@ -940,9 +951,10 @@ class Session:
                     out.append(RENAMED_FUNCTIONS[word])
                 elif word == "CURRENT_TIMESTAMP":
                     out.append("tsql_getdate()")
-                elif word == "NULL" and out and out[-1] == "=" and not self.options["ANSI_NULLS"]:
+                elif word == "NULL" and out and out[-1] in ("=", "<>") and not self.options["ANSI_NULLS"] \
+                        and not assigning:
                     # Without ANSI_NULLS a comparison with NULL is true for NULL values.
-                    out[-1] = "IS"
+                    out[-1] = "IS" if out[-1] == "=" else "IS NOT"
                     out.append("NULL")
                 else:
                     out.append(tok.text)
@@ -957,6 +969,17 @@ class Session:
                 text += " "
             text += piece
         return text, hints
+
+    def _is_text(self, tok, names, tables):
+        if tok.kind == "string":
+            return True
+        if tok.kind == "variable":
+            sql_type = names.get(tok.text.lower(), (None, None))[1]
+        elif tok.kind in ("ident", "word"):
+            sql_type = self._column_type(str(tok.value), tables)
+        else:
+            return False
+        return base_type(sql_type) in ("VARCHAR", "NVARCHAR", "CHAR", "NCHAR", "TEXT", "NTEXT", "SYSNAME")
 
     @staticmethod
     def _cast(expression, sql_type):
@@ -1098,28 +1121,27 @@ class Session:
             raise self._map_error(error, sql) from None
 
     def _run_sql(self, data, names, scope):
-        tokens, (sql, hints) = data
+        tokens, _ = data
         word = tokens[0].upper
-        ignore_checks = not self.options["ANSI_WARNINGS"]
-        if ignore_checks:
-            self.db.execute("PRAGMA ignore_check_constraints = ON")
+        # Translated again: a SET earlier in the batch may have changed what the statement means.
+        sql, hints = self._translate(tokens, names, select=word in ("SELECT", "WITH"))
+        warnings = 1 if self.options["ANSI_WARNINGS"] else 0
+        if warnings != self.warnings_function:
+            self.db.create_function("tsql_ansi_warnings", 0, lambda: warnings, deterministic=True)
+            self.warnings_function = warnings
+        in_transaction = self.trancount > 0
+        if not in_transaction and word in ("INSERT", "UPDATE", "DELETE"):
+            self.db.execute("SAVEPOINT statement")
         try:
-            in_transaction = self.trancount > 0
+            cursor = self._execute(sql, names, scope)
+            rows = cursor.fetchall() if cursor.description else None
+        except SqlError:
             if not in_transaction and word in ("INSERT", "UPDATE", "DELETE"):
-                self.db.execute("SAVEPOINT statement")
-            try:
-                cursor = self._execute(sql, names, scope)
-                rows = cursor.fetchall() if cursor.description else None
-            except SqlError:
-                if not in_transaction and word in ("INSERT", "UPDATE", "DELETE"):
-                    self.db.execute("ROLLBACK TO statement")
-                    self.db.execute("RELEASE statement")
-                raise
-            if not in_transaction and word in ("INSERT", "UPDATE", "DELETE"):
+                self.db.execute("ROLLBACK TO statement")
                 self.db.execute("RELEASE statement")
-        finally:
-            if ignore_checks:
-                self.db.execute("PRAGMA ignore_check_constraints = OFF")
+            raise
+        if not in_transaction and word in ("INSERT", "UPDATE", "DELETE"):
+            self.db.execute("RELEASE statement")
         if rows is None:
             self.rowcount = max(cursor.rowcount, 0)
             if word == "INSERT" and self.rowcount > 0:
@@ -1127,7 +1149,7 @@ class Session:
                 if table is not None and any(identity for _, _, identity in table[2]):
                     self.identity = cursor.lastrowid
                     scope["identity"] = cursor.lastrowid
-            return Result(count=self.rowcount)
+            return Result(count=self.rowcount, command=word)
         self.rowcount = len(rows)
         columns = self._describe(cursor, sql, hints, rows, names, scope)
         return Result(columns=columns, rows=rows, count=len(rows))
@@ -1212,8 +1234,14 @@ class Session:
         if match:
             return SqlError(2627, f"Violation of PRIMARY KEY constraint 'PK_{match.group(1)}'. Cannot insert "
                                   f"duplicate key in object 'dbo.{match.group(1)}'.", 14)
-        if text.startswith("CHECK constraint failed"):
+        match = re.match(r"CHECK constraint failed: (\w+?)_(\w+)", text)
+        if match and match.group(1) == "trunc":
             return SqlError(8152, "String or binary data would be truncated.", 16, 14)
+        if match and match.group(1) == "type":
+            return SqlError(245, f"Conversion failed when converting a text value of column '{match.group(2)}' "
+                                 "to a number.")
+        if match and match.group(1) == "date":
+            return SqlError(241, "Conversion failed when converting date and/or time from character string.")
         if "database is locked" in text:
             return SqlError(1222, "Lock request time out period exceeded.", 16, 56)
         if "datatype mismatch" in text or "integer overflow" in text:

@@ -3,8 +3,12 @@
 
     tds_peer.py --data DIR --login USER:PASSWORD [--login ...] [--port PORT] [--browser PORT]
                 [--cert FILE --key FILE] [--force-encryption] [--database NAME] [--instance NAME]
-                [--customers N] [--fresh] [--control FILE] [--fail|--hang|--drop RULE]...
-    tds_peer.py --data DIR [--customers N] [--fresh] --sql "T-SQL"
+                [--customers N] [--fresh] [--mail-cipher PASSWORD:SALT] [--control FILE]
+                [--fail|--hang|--drop RULE]...
+    tds_peer.py --data DIR [--customers N] [--fresh] [--mail-cipher PASSWORD:SALT] --sql "T-SQL"
+
+With --mail-cipher the mail settings of the sample companies hold passwords enciphered as the ERP enciphers
+them, and the second form knows MAILENCRYPT(text) and MAILDECRYPT(hex) for checking them.
 
 The first form serves until SIGTERM or until its parent process is gone. Port 0 picks a free one; once the
 listeners are up it prints one line:
@@ -28,6 +32,7 @@ import json
 import os
 import queue
 import re
+import select
 import signal
 import socket
 import ssl
@@ -640,12 +645,14 @@ class Client:
         self.attention = threading.Event()
         self.gone = threading.Event()
         self.transaction = 0
+        self.reading = False
 
     def run(self):
         try:
             self.prelogin()
             if not self.login():
                 return
+            self.reading = True
             threading.Thread(target=self.reader, daemon=True).start()
             while True:
                 item = self.requests.get()
@@ -807,6 +814,11 @@ class Client:
         if action == "hang":
             while not self.attention.is_set() and not self.gone.is_set() and not self.server.stopping.is_set():
                 self.attention.wait(0.2)
+                if not self.reading:
+                    # Before the login nobody reads the line; a client that gave up closes it.
+                    ready, _, _ = select.select([self.sock], [], [], 0)
+                    if ready and not self.sock.recv(1, socket.MSG_PEEK):
+                        self.gone.set()
             if self.gone.is_set() or self.server.stopping.is_set():
                 raise Dropped()
             raise Attention()
@@ -889,10 +901,11 @@ class Client:
                 stream.add(self.env_for(kind, value))
             if result.columns is not None:
                 self.send_rows(stream, result)
-                pending = done(token, DONE_MORE | DONE_COUNT, COMMANDS["SELECT"], len(result.rows))
+                counted = 0 if self.session.options["NOCOUNT"] else DONE_COUNT
+                pending = done(token, DONE_MORE | counted, COMMANDS["SELECT"], len(result.rows))
             elif result.count is not None:
                 status = DONE_MORE if self.session.options["NOCOUNT"] else DONE_MORE | DONE_COUNT
-                pending = done(token, status, COMMANDS["INSERT"], result.count)
+                pending = done(token, status, COMMANDS.get(result.command, 0), result.count)
         if in_procedure:
             if pending:
                 stream.add(pending)
@@ -964,11 +977,14 @@ class Client:
             more = not reader.done()
             if more:
                 reader.u8()
-            failed = self.run_rpc(stream, procedure, params)
+            outputs = []
+            failed = self.run_rpc(stream, procedure, params, outputs)
             stream.add(struct.pack("<Bi", T_RETURNSTATUS, 1 if failed else 0))
+            for output in outputs:
+                stream.add(output)
             stream.add(done(T_DONEPROC, (DONE_MORE if more else 0) | (DONE_ERROR if failed else 0), 0xE0, 0))
 
-    def run_rpc(self, stream, procedure, params):
+    def run_rpc(self, stream, procedure, params, outputs):
         try:
             short = procedure.split(".")[-1].strip("[]").lower()
             if short != "sp_executesql":
@@ -988,6 +1004,7 @@ class Client:
                 values = values[1:]
             declared = self.parse_definitions(definitions)
             bound = {}
+            returned = []
             for position, (name, flags, sql_type, value, unicode) in enumerate(values):
                 key = name.lower() if name else (declared[position][0] if position < len(declared) else None)
                 match = next((d for d in declared if d[0] == key), None)
@@ -995,14 +1012,26 @@ class Client:
                     raise SqlError(8145, f"{name or '@' + str(position + 1)} is not a parameter for procedure "
                                          "sp_executesql.")
                 bound[key] = (tds_engine.convert(value, match[1]), match[1])
-            for name, sql_type, has_default in declared:
+                if flags & 0x01:
+                    if not match[3]:
+                        raise SqlError(8162, f"The formal parameter \"{name}\" was not declared as an OUTPUT "
+                                             "parameter, but the actual parameter passed in requested output.")
+                    returned.append((position + 2, name, key, match[1]))
+            for name, sql_type, has_default, _ in declared:
                 if name not in bound:
                     raise SqlError(8178, f"The parameterized query '({definitions}){statement}' expects the "
                                          f"parameter '{name}', which was not supplied.")
         except SqlError as error:
             stream.add(self.error_tokens(error))
             return True
-        return self.run_batch(stream, statement, bound, in_procedure=True)
+        failed = self.run_batch(stream, statement, bound, in_procedure=True)
+        for ordinal, name, key, sql_type in returned:
+            column = ColumnType(sql_type)
+            value = bound[key][0]
+            body = struct.pack("<H", ordinal) + b_varchar(name) + b"\x01" + \
+                struct.pack("<IH", column.user_type, 0x0009) + column.info + column.value(value, 2147483647)
+            outputs.append(bytes([T_RETURNVALUE]) + body)
+        return failed
 
     @staticmethod
     def parse_definitions(text):
@@ -1013,13 +1042,14 @@ class Client:
         for part in tds_engine.split_commas(tokens):
             if not part or part[0].kind != "variable":
                 raise SqlError(102, f"Incorrect syntax near '{part[0].text if part else ','}'.", 15)
+            output = any(t.is_word("OUTPUT", "OUT") for t in part[1:])
             rest = [t for t in part[1:] if not t.is_word("OUTPUT", "OUT", "READONLY")]
             has_default = any(t.is_op("=") for t in rest)
             if has_default:
                 rest = rest[:next(i for i, t in enumerate(rest) if t.is_op("="))]
             if rest and rest[0].is_word("AS"):
                 rest = rest[1:]
-            declared.append((part[0].text.lower(), tds_engine.type_text(rest), has_default))
+            declared.append((part[0].text.lower(), tds_engine.type_text(rest), has_default, output))
         return declared
 
 
@@ -1086,8 +1116,12 @@ class Server:
             self.browser.sendto(bytes([0x05]) + struct.pack("<H", len(raw)) + raw, address)
 
 
-def run_sql(args):
+def run_sql(args, cipher):
     session = tds_engine.Session(args.data, args.database, odbc_defaults=True)
+    if cipher is not None:
+        # Lets a test read and write the ERP's enciphered mail passwords the way the ERP itself does.
+        session.db.create_function("MAILDECRYPT", 1, cipher.decrypt)
+        session.db.create_function("MAILENCRYPT", 1, cipher.encrypt)
     status = 0
     try:
         for result in session.run_batch(args.sql):
@@ -1122,15 +1156,17 @@ def main():
     parser.add_argument("--database", default="quorumledger")
     parser.add_argument("--instance", default="KRVWAWI")
     parser.add_argument("--server-name", default="KRVSQL")
+    parser.add_argument("--mail-cipher", metavar="PASSWORD:SALT")
     parser.add_argument("--control")
     parser.add_argument("--fail", action="append", default=[])
     parser.add_argument("--hang", action="append", default=[])
     parser.add_argument("--drop", action="append", default=[])
     args = parser.parse_args()
+    cipher = erp_data.MailCipher(*args.mail_cipher.split(":", 1)) if args.mail_cipher else None
     if args.fresh or not erp_data.exists(args.data):
-        erp_data.create(args.data, args.customers)
+        erp_data.create(args.data, args.customers, cipher=cipher)
     if args.sql is not None:
-        return run_sql(args)
+        return run_sql(args, cipher)
     if not args.login:
         parser.error("at least one --login USER:PASSWORD is needed")
     if bool(args.cert) != bool(args.key):

@@ -8,13 +8,13 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import dblib  # noqa: E402
+import erp_data as tds_data  # noqa: E402
 
 USER, PASSWORD = "sa", "Ein-Test-Kennwort!"
 QI = "SET QUOTED_IDENTIFIER ON "
@@ -120,6 +120,9 @@ class TdsPeerTest(unittest.TestCase):
                         'JOIN "dbo"."tAdresse" a ON a."kKunde" = k."kKunde" WHERE k."cKundenNr" = \'K-10002\'')
         self.assertIn("Björn\tGroß\tMünchen", out)
         self.assertIn("Warenannahme", out)
+        out = self.tsql(QI + 'SELECT a."cFirma", a."cOrt" FROM "dbo"."tAdresse" a JOIN "dbo"."tKunde" k '
+                        'ON a."kKunde" = k."kKunde" WHERE k."cKundenNr" = \'K-10006\'')
+        self.assertIn("上海贸易有限公司\t上海", out)
 
     def test_logins_that_the_server_refuses(self):
         cases = [("untrusted", PASSWORD, "certificate"), ("erp", "falsch", "Login failed for user 'sa'.")]
@@ -157,7 +160,7 @@ class TdsPeerTest(unittest.TestCase):
         # Off, a double-quoted text is a string.
         self.assertEqual(db.execute('SELECT "dbo"')[0]["rows"], [("dbo",)])
         result = db.execute(QI + 'SELECT COUNT(*) FROM "dbo"."tKunde"')
-        self.assertEqual(result[0]["rows"][0][0], 5)
+        self.assertEqual(result[0]["rows"][0][0], 6)
         self.assertEqual(result[0]["columns"][0], ("", dblib.SYBINT4))
 
     def test_text_is_cut_at_the_textsize(self):
@@ -185,7 +188,8 @@ class TdsPeerTest(unittest.TestCase):
     def test_typed_parameters_round_trip(self):
         db = self.connect()
         result = self.executesql(
-            db, "SELECT @i AS i, @b AS b, @f AS f, @t AS t, @v AS v, @n AS n, @x AS x, @d AS d, @z AS z",
+            db, "SELECT @i AS i, @b AS b, @f AS f, @t AS t, @v AS v, @n AS n, @x AS x, @d AS d, @z AS z, "
+                "CAST(@t AS varchar(40)) AS narrow",
             "@i int, @b bigint, @f bit, @t nvarchar(40), @v varchar(10), @n nvarchar(10), @x varbinary(8), "
             "@d datetime, @z float",
             ("@i", dblib.SYBINT4, -42), ("@b", dblib.SYBINT8, 2**40 + 7), ("@f", dblib.SYBBIT, True),
@@ -193,7 +197,9 @@ class TdsPeerTest(unittest.TestCase):
             ("@x", dblib.SYBVARBINARY, b"\x00\x07\xd1"), ("@d", dblib.SYBDATETIME, (45000, 300 * 3600 + 150)),
             ("@z", dblib.SYBFLT8, 2.5))
         self.assertEqual(result[0]["rows"], [(-42, 2**40 + 7, True, "Größe 5 € – Łódź", "abcdefghij", None,
-                                              b"\x00\x07\xd1", (45000, 300 * 3600 + 150), 2.5)])
+                                              b"\x00\x07\xd1", (45000, 300 * 3600 + 150), 2.5,
+                                              # Code page 1252 has no Ł and no ź.
+                                              "Größe 5 € – ?ód?")])
         self.assertEqual(result[-1], {"status": 0})
 
     def test_empty_text_stays_distinct_from_null(self):
@@ -240,6 +246,20 @@ class TdsPeerTest(unittest.TestCase):
         self.assertGreater(key, 0)
         after = db.execute("SELECT SCOPE_IDENTITY(), @@IDENTITY")[0]["rows"]
         self.assertEqual(after, [(None, key)])
+
+    def test_output_parameters_come_back(self):
+        db = self.connect()
+        result = self.executesql(
+            db, QI + 'INSERT INTO "dbo"."tOauthToken" ("cAnbieter", "cRefreshToken", "dErstellt") '
+                     "VALUES (@a, N'r', GETDATE()); SET @id = SCOPE_IDENTITY(); SET @echo = @a + N'!'",
+            "@a nvarchar(50), @id int OUTPUT, @echo nvarchar(60) OUTPUT", ("@a", 231, "Google"),
+            ("@id", dblib.SYBINT4, 0, True), ("@echo", 231, "", True))
+        outputs = result[-1]["outputs"]
+        self.assertGreater(outputs["@id"], 1)
+        self.assertEqual(outputs["@echo"], "Google!")
+        self.assertEqual(result[-1]["status"], 0)
+        self.executesql(db, "SET @x = 1", "@x int", ("@x", dblib.SYBINT4, 0, True))
+        self.assertEqual(dblib.messages[0][0], 8162)
 
     def test_rowversions_rise_database_wide_and_travel_big_endian(self):
         db = self.connect()
@@ -294,6 +314,70 @@ class TdsPeerTest(unittest.TestCase):
         listed = sql_mode(self.data, 'SELECT "cName" FROM "dbo"."tFirma" ORDER BY "kFirma"')
         self.assertEqual(listed[0]["rows"][0], ["Müller & Söhne Handels GmbH"])
 
+    def test_the_erps_statements_run_as_written(self):
+        """Each statement shape that a client of this ERP sends, with its named values as typed parameters."""
+        db = self.connect()
+        db.execute("SET QUOTED_IDENTIFIER ON SET ANSI_NULLS ON SET ANSI_WARNINGS ON SET ANSI_PADDING ON "
+                   "SET CONCAT_NULL_YIELDS_NULL ON SET ARITHABORT ON SET TEXTSIZE 2147483647")
+        key = ("@ID", dblib.SYBINT4, 2)
+        cases = [
+            ('SELECT COUNT(*) FROM "dbo"."tKunde";', "", [], 1),
+            ('SELECT kKundenGruppe, cName FROM "dbo"."tKundenGruppe";', "", [], 4),
+            ('SELECT kKundenKategorie, cName FROM "dbo"."tKundenKategorie";', "", [], 4),
+            ('SELECT kLieferant FROM "dbo"."tlieferant" WHERE bRowversion > @LastRowversion and cAktiv = \'Y\' '
+             "ORDER BY bRowversion;", "@LastRowversion bigint", [("@LastRowversion", dblib.SYBINT8, 0)], 2),
+            ('SELECT kKunde FROM "dbo"."tKunde" WHERE bRowversion > @LastRowversion and (kKundenGruppe in (2,3) '
+             "or kKundenKategorie in (1)) ORDER BY bRowversion OFFSET 0 ROWS FETCH NEXT @RowCount ROWS ONLY;",
+             "@LastRowversion bigint, @RowCount int", [("@LastRowversion", dblib.SYBINT8, 0),
+                                                      ("@RowCount", dblib.SYBINT4, 2)], 2),
+            ('SELECT * FROM "dbo"."tlieferant" WHERE kLieferant=@ID;', "@ID int", [("@ID", dblib.SYBINT4, 1)], 1),
+            ('SELECT * FROM "dbo"."tKunde" JOIN "dbo"."tKundenGruppe" ON "dbo"."tKunde"."kKundenGruppe" = '
+             '"dbo"."tKundenGruppe"."kKundenGruppe" WHERE kKunde=@ID;', "@ID int", [key], 1),
+            ('SELECT * FROM "dbo"."tAdresse" WHERE kKunde=@ID ORDER BY kAdresse;', "@ID int", [key], 2),
+            ('SELECT * FROM "dbo"."tansprechpartner" WHERE kKunde=@ID ORDER BY kAnsprechpartner;', "@ID int",
+             [key], 1),
+            ('SELECT * FROM "dbo"."tkontodaten" WHERE kLieferant=@ID ORDER BY kKontoDaten;', "@ID int",
+             [("@ID", dblib.SYBINT4, 1)], 1),
+            ('SELECT "cVersion" FROM "dbo"."tVersion";', "", [], 1),
+            ('SELECT "cName", "nObjekt" FROM "dbo"."tWorkflow" WHERE "cName" LIKE \'%VOLANDRIX%\';', "", [], 0),
+            ('SELECT MAX(nPos) AS "nPos" FROM "dbo"."tWorkflow" WHERE ("nEvent" = 1) AND ("nObjekt" = 8);', "",
+             [], 1),
+            ('SELECT MAX(nEvent) AS "nEvent" FROM "dbo"."tWorkflowEvent";', "", [], 1),
+            ('SELECT "kVorlagenset" FROM "Report"."tVorlagenset" WHERE ("cName" = @cName) AND '
+             '("nVorlagensettyp" = @nVorlagensettyp);', "@cName nvarchar(255), @nVorlagensettyp int",
+             [("@cName", 231, "Rechnungskorrektur"), ("@nVorlagensettyp", dblib.SYBINT4, 4)], 1),
+            ("SELECT cName, cStrasse, cPLZ, cOrt, cLand, cTel, cFax, cEMail, cWWW, cIBAN, kEMailEinstellungen, "
+             "cServerSMTP, nPortSMTP,  cNutzernameSMTP, cPasswortSMTP, cAbsender, nSecurity, kOauthToken FROM "
+             '"dbo"."tEMailEinstellung" JOIN "dbo"."tFirma" ON "dbo"."tEMailEinstellung"."kFirma" = '
+             '"dbo"."tFirma"."kFirma" WHERE cAktiv=\'Y\';', "", [], 2),
+            ('SELECT cRefreshToken FROM "dbo"."tOauthToken" WHERE kOauthToken = @kOauthToken;',
+             "@kOauthToken int", [("@kOauthToken", dblib.SYBINT4, 1)], 1),
+            ('UPDATE "dbo"."tEMailEinstellung" SET cServerSMTP = @cServerSMTP, nPortSMTP = @nPortSMTP, '
+             "cNutzernameSMTP = @cNutzernameSMTP, cPasswortSMTP = @cPasswortSMTP,  cAbsender = @cAbsender, "
+             "nSecurity = @nSecurity, kOauthToken = @kOauthToken WHERE kEMailEinstellungen = "
+             "@kEMailEinstellungen;", "@cServerSMTP nvarchar(255), @nPortSMTP int, @cNutzernameSMTP "
+             "nvarchar(255), @cPasswortSMTP nvarchar(1024), @cAbsender nvarchar(255), @nSecurity int, "
+             "@kOauthToken int, @kEMailEinstellungen int",
+             [("@cServerSMTP", 231, "groupware.example"), ("@nPortSMTP", dblib.SYBINT4, 25),
+              ("@cNutzernameSMTP", 231, "vxsmtp#KRV-Archive+%28Nordlicht+Versand+UG%29"),
+              ("@cPasswortSMTP", 231, "A1B2"), ("@cAbsender", 231, "post@nordlicht-versand.de"),
+              ("@nSecurity", dblib.SYBINT4, 4), ("@kOauthToken", dblib.SYBINT4, None),
+              ("@kEMailEinstellungen", dblib.SYBINT4, 2)], "count 1"),
+            ('DELETE FROM "dbo"."tOauthToken" WHERE kOauthToken = @kOauthToken;', "@kOauthToken int",
+             [("@kOauthToken", dblib.SYBINT4, 999)], "count 0"),
+        ]
+        for statement, definitions, values, expected in cases:
+            with self.subTest(statement=statement[:60]):
+                result = self.executesql(db, statement, definitions, *values)
+                self.assertNotEqual(result[0], None, dblib.messages)
+                if isinstance(expected, int):
+                    self.assertEqual(len(result[0]["rows"]), expected)
+                else:
+                    self.assertEqual(result[0], {"count": int(expected.split()[1])})
+        mail = db.execute('SELECT "nSecurity", "kOauthToken", "cNutzernameSMTP" FROM "dbo"."tEMailEinstellung" '
+                          'WHERE "kEMailEinstellungen" = 2')[0]["rows"]
+        self.assertEqual(mail, [(4, None, "vxsmtp#KRV-Archive+%28Nordlicht+Versand+UG%29")])
+
     # -- faults on request ------------------------------------------------------------------------------------
 
     def test_a_hanging_statement_ends_with_a_cancel(self):
@@ -314,11 +398,59 @@ class TdsPeerTest(unittest.TestCase):
         db.execute("SELECT 'd'")
         self.assertTrue(db.dead)
 
+    def test_a_line_dropped_inside_a_transaction_leaves_nothing_behind(self):
+        self.peer.rules(drop=['"tWorkflowAktion"'])
+        db = self.connect(timeout=10)
+        count = QI + 'SELECT COUNT(*) FROM "dbo"."tWorkflow"'
+        before = db.execute(count)[0]["rows"][0][0]
+        self.executesql(
+            db, 'BEGIN TRAN; INSERT INTO "dbo"."tWorkflow" ("cName", "nEvent", "nObjekt", "nVerknuepfung", "nPos", '
+                '"nTyp", "nApplikation", "nSchedulerOptions", "nSchedulerHour", "nSchedulerMinute", '
+                '"nSchedulerDayValue", "nSchedulerMonthValue") VALUES (N\'Halb\', 1, 6, 0, 1, 0, 63, 0, 0, 0, 0, 0); '
+                'INSERT INTO "dbo"."tWorkflowAktion" ("kWorkflow", "xXMLObjekt", "nPos", "cName") '
+                "VALUES (SCOPE_IDENTITY(), N'<x/>', 0, ''); COMMIT")
+        self.assertTrue(db.dead)
+        self.peer.rules()
+        # The write waits for the dropped client's lock, so it succeeds only once that transaction is gone.
+        again = self.connect(timeout=60)
+        self.assertEqual(again.execute(QI + 'DELETE FROM "dbo"."tWorkflow" WHERE "cName" = N\'nichts\'')[0],
+                         {"count": 0})
+        self.assertEqual(again.execute(count)[0]["rows"][0][0], before)
+
+    def test_clients_that_want_less_encryption(self):
+        # "request" encrypts only the login, "off" nothing; this server does not insist.
+        for mode in ("request", "off"):
+            with self.subTest(mode=mode):
+                conf = os.path.join(self.folder.name, f"{mode}.conf")
+                with open(self.conf) as source, open(conf, "w") as target:
+                    target.write(source.read().replace("encryption = require", f"encryption = {mode}"))
+                env = dict(os.environ, FREETDSCONF=conf)
+                out = subprocess.run(["tsql", "-S", "erp", "-U", USER, "-P", PASSWORD, "-o", "q"],
+                                     input="SELECT 'gut'\ngo\nexit\n", capture_output=True, text=True, env=env,
+                                     timeout=60).stdout
+                self.assertIn("gut", out)
+
+    def test_mail_passwords_are_enciphered_as_the_erp_does(self):
+        cipher = tds_data.MailCipher("Geheimnis", "Salz1234")
+        printed = subprocess.run(["openssl", "enc", "-aes-256-cbc", "-pbkdf2", "-iter", "1000", "-md", "sha1", "-S",
+                                  b"Salz1234".hex(), "-pass", "pass:Geheimnis", "-P"], capture_output=True,
+                                 text=True, check=True).stdout
+        self.assertIn(f"key={cipher.key.upper()}", printed)
+        self.assertIn(f"iv ={cipher.iv.upper()}", printed)
+        with tempfile.TemporaryDirectory() as folder:
+            out = sql_mode_with(folder, 'SELECT "cPasswortSMTP", MAILDECRYPT("cPasswortSMTP") FROM '
+                                        '"dbo"."tEMailEinstellung" ORDER BY "kEMailEinstellungen"',
+                                "--mail-cipher", "Geheimnis:Salz1234")
+            (oauth, _), (hex_text, plain) = out[0]["rows"]
+            self.assertEqual(oauth, "")
+            self.assertRegex(hex_text, "^([0-9A-F]{32})+$")
+            self.assertEqual(plain, tds_data.SAMPLE_MAIL_PASSWORD)
+
     def test_generated_customers(self):
         with tempfile.TemporaryDirectory() as folder:
             out = sql_mode_with(folder, 'SELECT COUNT(*), COUNT(DISTINCT "kKundenGruppe") FROM "dbo"."tKunde"',
                                 "--customers", "2000")
-            self.assertEqual(out[0]["rows"], [[2005, 4]])
+            self.assertEqual(out[0]["rows"], [[2006, 4]])
 
 
 def sql_mode_with(data, sql, *arguments):
