@@ -63,6 +63,11 @@ private:
 
 // True while the connection behind a handle that a library opened is up and not closed by the peer.
 bool IsSocketOpen(std::intptr_t handle) noexcept;
+// A new socket handle for a library that connects it itself, closed by CloseSocketHandle; -1 on failure. The handle is
+// not inherited by child processes.
+std::intptr_t OpenSocketHandle(int family, int type, int protocol) noexcept;
+// Closes a handle that a library opened and leaves to its user to close.
+void CloseSocketHandle(std::intptr_t handle) noexcept;
 
 // A listening socket on a loopback address, for servers inside the program's own tests and tools.
 class TcpListener {

@@ -65,7 +65,8 @@ std::string InflateBounded(std::string_view data, std::size_t limit) {
     };
     const auto write = [&](const char* buffer, std::size_t size) { result.append(buffer, size); };
     const int code = Inflate(LooksLikeZlib(data) ? 15 : -15, read, write, limit);
-    if (code == Z_BUF_ERROR) throw std::runtime_error("The decompressed data exceeds " + std::to_string(limit) + " bytes.");
+    if (code == Z_BUF_ERROR)
+        throw std::runtime_error("The decompressed data exceeds " + std::to_string(limit) + " bytes.");
     if (code != Z_STREAM_END) throw std::runtime_error("Error decompressing data.");
     return result;
 }

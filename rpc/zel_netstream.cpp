@@ -29,11 +29,9 @@ TZelNetStream::TZelNetStream(TZelNetOptions options)
 
 TZelNetStream::TZelNetStream(std::unique_ptr<platform::TcpSocket> accepted, ssl_ctx_st* serverContext,
                              std::chrono::milliseconds ioTimeout)
-    : socket_(std::move(accepted)) {
+    : socket_(std::move(accepted)), server_(true) {
     options_.IoTimeout = ioTimeout;
-    if (serverContext == nullptr) return;
-    session_ = ZelNewSession(serverContext, *socket_);
-    Handshake(true);
+    if (serverContext != nullptr) session_ = ZelNewSession(serverContext, *socket_);
 }
 
 TZelNetStream::~TZelNetStream() {
@@ -41,6 +39,10 @@ TZelNetStream::~TZelNetStream() {
 }
 
 void TZelNetStream::Open() {
+    if (server_) {
+        if (session_ != nullptr) Handshake(true);
+        return;
+    }
     socket_->Connect(options_.Host, options_.Port, options_.Family, options_.ConnectTimeout);
     if (!options_.UseTls) return;
     context_ = ZelNewClientContext(options_.CaFile);
@@ -150,16 +152,16 @@ bool TZelNetStream::Fill() {
 }
 
 std::optional<std::string> TZelNetStream::ReadLine(std::size_t maxLength) {
-    std::size_t searched = start_;
+    std::size_t searched = 0; // bytes behind start_ known to hold no line feed; Fill may move the buffer
     for (;;) {
-        const auto end = buffer_.find('\n', searched);
+        const auto end = buffer_.find('\n', start_ + searched);
         if (end != std::string::npos && end - start_ <= maxLength) {
             std::string line = buffer_.substr(start_, end - start_);
             start_ = end + 1;
             return line;
         }
         if (buffer_.size() - start_ > maxLength) throw NetworkError("Max line length exceeded.");
-        searched = buffer_.size();
+        searched = buffer_.size() - start_;
         if (!Fill()) return std::nullopt;
     }
 }

@@ -29,15 +29,15 @@ class TZelNetStream {
 public:
     // A client stream; Open connects it.
     explicit TZelNetStream(TZelNetOptions options);
-    // The server side of an accepted connection; with a server context the TLS handshake runs first.
+    // The server side of an accepted connection; with a server context, Open runs the server's TLS handshake.
     TZelNetStream(std::unique_ptr<platform::TcpSocket> accepted, ssl_ctx_st* serverContext,
                   std::chrono::milliseconds ioTimeout);
     ~TZelNetStream();
     TZelNetStream(const TZelNetStream&) = delete;
     TZelNetStream& operator=(const TZelNetStream&) = delete;
 
-    // Connects and, with TLS, completes the handshake with the server's certificate checked. Throws
-    // EZelTransportError.
+    // Connects and, with TLS, completes the handshake with the server's certificate checked (on the server side: only
+    // the handshake). Throws EZelTransportError.
     void Open();
 
     // Writes all of data; progress receives the bytes written so far after each piece.
@@ -51,6 +51,8 @@ public:
     std::string ReadToEnd(std::size_t limit);
     // Drops what has arrived and not been read.
     void DiscardInput();
+    // The limit of each later wait for the peer; 0: no limit.
+    void SetIoTimeout(std::chrono::milliseconds timeout) { options_.IoTimeout = timeout; }
 
     // Thread-safe: ends the running wait and every later one.
     void Abort() noexcept;
@@ -73,4 +75,5 @@ private:
     ssl_st* session_ = nullptr;
     std::string buffer_;
     std::size_t start_ = 0; // first unread byte of buffer_
+    bool server_ = false;
 };

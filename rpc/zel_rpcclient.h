@@ -19,6 +19,7 @@
 // Threads: one thread at a time runs the exchanges (Call, SendFile, FetchFile). Connected and Abort may be called
 // from any other thread at any moment, also while an exchange runs.
 
+#include <atomic>
 #include <compare>
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +32,7 @@
 #include "foundation/ansi.h"
 #include "foundation/datetime.h"
 #include "rpc/zel_rpcerror.h"
-#include "rpc/zel_rpcprotocol.h"
+#include "rpc/zel_rpcitem.h"
 
 class TZelRpcClient;
 
@@ -59,8 +60,8 @@ public:
     TZelRpcClient(const TZelRpcClient&) = delete;
     TZelRpcClient& operator=(const TZelRpcClient&) = delete;
 
-    // Configuration, written before the first exchange. A kept-alive connection goes on with the values that it was
-    // opened with.
+    // Configuration, written between exchanges. A kept connection goes on with the host, port and TLS settings that
+    // it was opened with.
     std::string ClientVersion = kDefaultClientVersion;
     std::int32_t ConnectTimeout = 0; // milliseconds; 0: the system's own limit
     std::int32_t ReadTimeout = 0;    // milliseconds for each wait on the peer; 0: no limit
@@ -78,7 +79,7 @@ public:
     std::string Password;
     bool KeepAlive = false;
     // PerfCounter reading taken by the pool when the client was last put back idle.
-    std::int64_t ReleaseStamp = 0;
+    std::atomic<std::int64_t> ReleaseStamp{0};
 
     [[nodiscard]] TZelRpcProtocolKind ProtocolKind() const noexcept { return kind_; }
 

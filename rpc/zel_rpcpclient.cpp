@@ -36,6 +36,7 @@ void TZelRpcpClient::Connect() {
     if (stream_) {
         // A kept connection: what the previous answer left unread belongs to nobody.
         stream_->DiscardInput();
+        stream_->SetIoTimeout(std::chrono::milliseconds(std::max(ReadTimeout, 0)));
         return;
     }
     TZelNetOptions options;

@@ -3,53 +3,7 @@
 #include <cstring>
 
 #include "foundation/ansi.h"
-
-namespace {
-
-std::string IntToRaw4(std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    return {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF), static_cast<char>((bits >> 16) & 0xFF),
-            static_cast<char>(bits >> 24)};
-}
-
-std::int32_t Raw4ToInt(const std::string& raw) {
-    std::uint32_t bits = 0;
-    for (int i = 3; i >= 0; --i) bits = (bits << 8) | static_cast<unsigned char>(raw[static_cast<std::size_t>(i)]);
-    return static_cast<std::int32_t>(bits);
-}
-
-// Line feeds become backslash and "n", backslashes are doubled; nothing else changes.
-std::string LineEscape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (const char c : text) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A backslash and "n" give a line feed, a backslash and any other byte that byte; a final lone backslash is dropped.
-std::string LineUnescape(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-        } else if (i + 1 < text.size()) {
-            ++i;
-            out += text[i] == 'n' ? '\n' : text[i];
-        }
-    }
-    return out;
-}
-
-} // namespace
+#include "rpc/zel_rpcutils.h"
 
 void TZelRpcpHeader::Reset() {
     Version = "1.0";
@@ -73,13 +27,13 @@ bool TZelRpcpHeader::SaveToString(std::string& line) const {
         if (text->size() >= 256) return false;
     }
     std::string raw = "RPCP" + Version;
-    raw += static_cast<char>(MessageType);
-    raw += static_cast<char>(Compressed ? 1 : 0);
-    raw += static_cast<char>(KeepAlive ? 1 : 0);
+    raw += ByteToRaw1(MessageType);
+    raw += BoolToRaw1(Compressed);
+    raw += BoolToRaw1(KeepAlive);
     raw += IntToRaw4(ContentLength);
     raw += IntToRaw4(Status);
     for (const auto* text : strings) {
-        raw += static_cast<char>(text->size());
+        raw += ByteToRaw1(static_cast<std::uint8_t>(text->size()));
         raw += *text;
     }
     raw += IntToRaw4(Timeout);
@@ -117,9 +71,9 @@ bool TZelRpcpHeader::LoadFromString(const std::string& line) {
         Reset();
         return false;
     }
-    MessageType = static_cast<std::uint8_t>(type[0]);
-    Compressed = compressed[0] != 0;
-    KeepAlive = keepAlive[0] != 0;
+    MessageType = Raw1ToByte(type);
+    Compressed = Raw1ToBool(compressed);
+    KeepAlive = Raw1ToBool(keepAlive);
     ContentLength = Raw4ToInt(length);
     Status = Raw4ToInt(status);
     for (auto* text : {&Message, &Method, &FileName, &UserName, &Password, &ClientId}) {

@@ -273,6 +273,16 @@ bool IsSocketOpen(std::intptr_t handle) noexcept {
     return peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
+std::intptr_t OpenSocketHandle(int family, int type, int protocol) noexcept {
+    const int fd = ::socket(family, type, protocol);
+    if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+}
+
+void CloseSocketHandle(std::intptr_t handle) noexcept {
+    CloseHandle(handle);
+}
+
 TcpListener::TcpListener(AddressFamily family, std::uint16_t port) {
     MakeWakeChannel(wakeRead_, wakeWrite_);
     const bool v6 = family == AddressFamily::IPv6;
