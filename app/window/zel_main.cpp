@@ -93,6 +93,8 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
     connect(pageControl_, &QTabWidget::currentChanged, this, [this](int index) { PageChanging(index); });
 
     setFixedSize(800, 600);
+    // Shown modally, yet the tray and its menu stay usable beside it.
+    setWindowModality(Qt::WindowModal);
 
     synchronizeContacts_.setInterval(1000);
     connect(&synchronizeContacts_, &QTimer::timeout, this, [this] { SynchronizeContactsTimer(); });

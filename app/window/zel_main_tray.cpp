@@ -96,6 +96,7 @@ void TZelMain::CreateTray() {
     logo_ = new TdxBarVolandrixLogo(trayMenu_);
     logo_->setObjectName(QStringLiteral("dxBSVolandrix"));
     logo_->setText(QStringLiteral("KRV-Fenwix"));
+    logo_->setVisible(false);
     active_ = NewAction(trayMenu_, "dxBBActive", "Aktiv");
     active_->setCheckable(true);
     settingsAction_ = NewAction(trayMenu_, "dxBBSettings", "Einstellungen");
