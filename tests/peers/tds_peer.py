@@ -848,9 +848,10 @@ class Client:
 
     @staticmethod
     def skip_headers(payload):
+        # Since TDS 7.2 a batch and an RPC begin with their headers (the transaction descriptor among them).
         if len(payload) >= 4:
             total = struct.unpack("<I", payload[:4])[0]
-            if 4 <= total <= len(payload) and total >= 22 or total == 4:
+            if total == 4 or 22 <= total <= len(payload):
                 return payload[total:]
         return payload
 
