@@ -402,6 +402,7 @@ public:
 protected:
     // A new item of ItemClass appended; fails with "No class type defined" when there is none.
     TZelRpcItem& AddNew();
+    [[nodiscard]] const std::vector<std::unique_ptr<TZelRpcItem>>& Elements() const { return items_; }
 
 private:
     std::vector<std::unique_ptr<TZelRpcItem>> items_;
@@ -419,6 +420,25 @@ public:
     }
     std::int32_t Add(std::unique_ptr<Item> item) { return TZelRpcStructArray::Add(std::move(item)); }
     std::int32_t Add(Item item) { return Add(std::make_unique<Item>(std::move(item))); }
+
+    // for (TRpcGroup& group : groups)
+    class Iterator {
+    public:
+        using Base = std::vector<std::unique_ptr<TZelRpcItem>>::const_iterator;
+        explicit Iterator(Base it) : it_(it) {}
+        Item& operator*() const { return static_cast<Item&>(**it_); }
+        Item* operator->() const { return static_cast<Item*>(it_->get()); }
+        Iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.it_ == b.it_; }
+
+    private:
+        Base it_;
+    };
+    [[nodiscard]] Iterator begin() const { return Iterator(Elements().begin()); }
+    [[nodiscard]] Iterator end() const { return Iterator(Elements().end()); }
 };
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -22,12 +22,23 @@ bool IsEnd(const TXmlParser& parser, std::string_view name) {
     return parser.PartKind() == xpEndTag && SameName(parser.PartName(), name);
 }
 
-// A text part counts unless it is white space only; the parser has already decoded it from UTF-8, so it is taken
-// as it stands (a second decoding would damage text that merely looks like UTF-8).
+bool HasHighBytes(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
+// A text part counts unless it is white space only. Text is decoded from UTF-8 exactly once: the parser does it
+// when the document declares UTF-8 (or a declaration names no encoding); a document without any declaration is
+// UTF-8 as well, and is decoded here. A second decoding would damage text that merely looks like UTF-8.
 bool TakeText(const TXmlParser& parser, std::string& target) {
     if (parser.PartKind() != xpText) return false;
-    if (parser.PartText().find_first_not_of(" \t\r\n") == std::string::npos) return true;
-    target = parser.PartText();
+    const std::string& text = parser.PartText();
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return true;
+    if (parser.ActiveEncoding().empty() && HasHighBytes(text))
+        target = CharsetToAnsi(text, "UTF-8", false);
+    else
+        target = text;
     return true;
 }
 

@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionHeader>
 #include <QToolTip>
 #include <QWidget>
 #include <algorithm>
 
+#include "ui/zel_imagelist.h"
 #include "ui/zel_skin.h"
 
 void InitializeUIFonts() {
@@ -128,4 +132,37 @@ void FreeBarItemLinks(QMenu* menu, bool recursive) {
         }
         delete action;
     }
+}
+
+void DrawHeaderImage(QPainter& painter, const QHeaderView& header, const QRect& rect, int logicalIndex, bool& done,
+                     int imageIndex, const TZelImageList& images, int column) {
+    if (logicalIndex != column) return;
+    QStyleOptionHeader option;
+    option.initFrom(&header);
+    option.rect = rect;
+    option.section = logicalIndex;
+    option.orientation = header.orientation();
+    option.textAlignment = header.defaultAlignment();
+    if (const auto* model = header.model()) {
+        option.text = model->headerData(logicalIndex, header.orientation(), Qt::DisplayRole).toString();
+        const auto alignment = model->headerData(logicalIndex, header.orientation(), Qt::TextAlignmentRole);
+        if (alignment.isValid()) option.textAlignment = Qt::Alignment(alignment.toInt());
+    }
+    if (header.isSortIndicatorShown() && header.sortIndicatorSection() == logicalIndex) {
+        option.sortIndicator = header.sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                 : QStyleOptionHeader::SortUp;
+    }
+    const int visual = header.visualIndex(logicalIndex);
+    const int count = header.count();
+    option.position = count == 1            ? QStyleOptionHeader::OnlyOneSection
+                      : visual == 0         ? QStyleOptionHeader::Beginning
+                      : visual == count - 1 ? QStyleOptionHeader::End
+                                            : QStyleOptionHeader::Middle;
+    painter.save();
+    header.style()->drawControl(QStyle::CE_Header, &option, &painter, &header);
+    painter.restore();
+    const QPoint topLeft(rect.left() + (rect.width() - images.Width()) / 2,
+                         rect.top() + (rect.height() - images.Height()) / 2);
+    images.Draw(painter, topLeft, imageIndex);
+    done = true;
 }

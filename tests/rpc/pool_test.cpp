@@ -215,6 +215,7 @@ TEST_F(PoolTest, CancelAllWhileWorkersBorrowLeavesNoClientLentUnaborted) {
     std::atomic<int> calls{0};
     std::atomic<int> lentAfterCancel{0};
     std::vector<std::thread> workers;
+    workers.reserve(6);
     for (int i = 0; i < 6; ++i) {
         workers.emplace_back([&] {
             for (int round = 0; round < 400; ++round) {

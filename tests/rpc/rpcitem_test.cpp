@@ -139,6 +139,12 @@ TEST(RpcItem, ListsGiveTypedItemsAndRefuseBadIndices) {
     EXPECT_EQ(list.GetItem(0).Value, "v");
     EXPECT_THROW((void)list.GetItem(1), std::out_of_range);
     EXPECT_THROW((void)list.GetItem(-1), std::out_of_range);
+    item.Value = "w";
+    list.Add(std::make_unique<TRpcComLinkItem>(item));
+    std::string values;
+    for (const TRpcComLinkItem& each : list) values += each.Value;
+    EXPECT_EQ(values, "vw");
+    item.Value = "v";
     TZelRpcIntegerArray ints{4, 5, 4};
     EXPECT_EQ(ints.IndexOf(4), 0);
     EXPECT_EQ(ints.IndexOf(9), -1);

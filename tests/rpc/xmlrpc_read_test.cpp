@@ -91,6 +91,18 @@ TEST(XmlRpcRead, ScalarValues) {
     };
     for (const auto& c : cases) EXPECT_EQ(ReadString(c.value), c.expected) << c.value;
 
+    // Without a declaration the document is UTF-8 all the same, and is decoded once.
+    TStringReturn undeclared;
+    undeclared.LoadFrom(pkXmlRpc,
+                        "<methodResponse><params><param><value>\xC3\xBC \xC3\x83\xC2\xA9</value></param>"
+                        "</params></methodResponse>");
+    EXPECT_EQ(undeclared.Return, "\xFC \xC3\xA9");
+    // A document in Latin-1 is taken as it stands.
+    TStringReturn latin;
+    latin.LoadFrom(pkXmlRpc, R"(<?xml version="1.0" encoding="ISO-8859-1"?><methodResponse><params><param>)"
+                             "<value>\xFC</value></param></params></methodResponse>");
+    EXPECT_EQ(latin.Return, "\xFC");
+
     TRpcItemsNew created;
     created.LoadFrom(pkXmlRpc, Response("<value><int>12</int></value>"));
     EXPECT_EQ(created.Return, 12);

@@ -5,15 +5,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QFont>
+#include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QStandardItemModel>
 #include <QWidget>
 
 #include "tests/support/test_support.h"
 #include "tests/ui/lang_fixtures.h"
+#include "ui/zel_imagelist.h"
 #include "ui/zel_lang.h"
+#include "ui/zel_qttexts.h"
 #include "ui/zel_shortcuttext.h"
 
 namespace {
@@ -96,6 +102,57 @@ TEST(VclUtilsTest, EmptyingAMenuDeletesItsActionsAndSubmenus) {
     EXPECT_TRUE(inner.isNull());
 }
 
+QPixmap Filled(int size, const QColor& color) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(color);
+    return pixmap;
+}
+
+// A list of 16-pixel pictures draws its 32-pixel version on a screen scaled to 200 %, so it stays sharp.
+TEST(ImageListTest, PicturesAreDrawnAtTheScreensScale) {
+    TZelImageList images(QSize(16, 16));
+    QIcon icon;
+    icon.addPixmap(Filled(16, Qt::red));
+    icon.addPixmap(Filled(32, Qt::blue));
+    EXPECT_EQ(images.Add(icon), 0);
+    for (const auto& [ratio, expected] : {std::pair{1.0, QColor(Qt::red)}, std::pair{2.0, QColor(Qt::blue)}}) {
+        QImage target(QSize(20, 20) * ratio, QImage::Format_ARGB32);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::white);
+        QPainter painter(&target);
+        images.Draw(painter, QPoint(2, 2), 0);
+        images.Draw(painter, QPoint(2, 2), 5); // out of range: nothing
+        painter.end();
+        EXPECT_EQ(target.pixelColor(QPoint(10, 10) * ratio), expected) << ratio;
+        EXPECT_EQ(target.pixelColor(0, 0), QColor(Qt::white));
+    }
+}
+
+TEST(VclUtilsTest, AHeaderImageIsDrawnCentredInItsColumnOnly) {
+    QStandardItemModel model(0, 2);
+    model.setHorizontalHeaderLabels({"A", "B"});
+    QHeaderView header(Qt::Horizontal);
+    header.setModel(&model);
+    TZelImageList images(QSize(8, 8));
+    QIcon icon;
+    icon.addPixmap(Filled(8, Qt::green));
+    images.Add(icon);
+
+    QImage target(60, 30, QImage::Format_ARGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    bool done = false;
+    DrawHeaderImage(painter, header, QRect(0, 0, 60, 30), 0, done, 0, images, 1);
+    EXPECT_FALSE(done);
+    EXPECT_EQ(target.pixelColor(30, 15), QColor(Qt::white));
+    DrawHeaderImage(painter, header, QRect(0, 0, 60, 30), 1, done, 0, images, 1);
+    painter.end();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(target.pixelColor(26, 11), QColor(Qt::green)); // (60 - 8) / 2, (30 - 8) / 2
+    EXPECT_EQ(target.pixelColor(33, 18), QColor(Qt::green));
+    EXPECT_NE(target.pixelColor(25, 10), QColor(Qt::green));
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Shortcut texts
 
@@ -160,6 +217,34 @@ TEST(ShortCutTextTest, QtKeySequencesMapToShortCutValuesAndBack) {
     EXPECT_EQ(ShortCutFromKeySequence(QKeySequence(Qt::CTRL | Qt::Key_S)), scCtrl | 'S');
     EXPECT_EQ(LocalizedKeySequenceText(QKeySequence(Qt::CTRL | Qt::Key_Delete)), "Strg+Entf");
     EXPECT_EQ(ShortCutFromKeySequence(QKeySequence()), 0);
+}
+
+// Qt's own texts: the context menu of a text box and the shortcuts Qt writes there follow the language.
+TEST(QtTextsTest, ATextBoxMenuSpeaksTheLanguage) {
+    InstallQtTexts();
+    InstallQtTexts(); // once is enough
+    auto menuTexts = [] {
+        QLineEdit edit("text");
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator()) texts << action->text();
+        }
+        return texts;
+    };
+    const QStringList german = menuTexts();
+    EXPECT_TRUE(german.contains(QString::fromUtf8("&Rückgängig\tStrg+Z"))) << german.join('|').toStdString();
+    EXPECT_TRUE(german.contains(QString::fromUtf8("Alles markieren\tStrg+A"))) << german.join('|').toStdString();
+
+    test::TempDir dir;
+    fixtures::WriteFile(dir / "Fenwix_E.vxLang", fixtures::LangFile("E", "en_GB",
+                                                                    "[Strings]\r\nTZelData.QtUndo=&Undo\r\n"
+                                                                    "TZelData.SmkcCtrl=Ctrl\r\n"));
+    TZelLang lang;
+    ZelLang = &lang;
+    lang.LoadFromFile(dir / "Fenwix_E.vxLang");
+    EXPECT_TRUE(menuTexts().contains("&Undo\tCtrl+Z")) << menuTexts().join('|').toStdString();
+    ZelLang = nullptr;
 }
 
 } // namespace
