@@ -1,0 +1,11 @@
+// Qt is not built for ThreadSanitizer: it locks with futexes that the sanitizer cannot see, so the allocations and
+// copies that Qt makes under its own locks look like races. Reports from calls made inside Qt's libraries are
+// therefore dropped; a race in our own code is still reported, whichever thread's stack passes through Qt.
+extern "C" const char* __tsan_default_suppressions();
+
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libQt6Core.so.6\n"
+           "called_from_lib:libQt6Gui.so.6\n"
+           "called_from_lib:libQt6Widgets.so.6\n"
+           "called_from_lib:libQt6Test.so.6\n";
+}
