@@ -61,12 +61,13 @@ QString SimpleThreadRateText(int position, int max, std::int64_t rateStartCounte
 }
 
 TZelSimpleThreadOverlay::TZelSimpleThreadOverlay(TZelSimpleThread& thread)
-    : QWidget(thread.LockControl()->parentWidget()),
+    : TZelPanel(thread.LockControl()->parentWidget()),
       thread_(thread.weak_from_this()),
       lockControl_(thread.LockControl()) {
     setObjectName(QStringLiteral("SimpleThreadOverlay"));
     // Everything is painted from the rendered picture, so nothing needs erasing first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    SetEraseBackground(false);
+    SetBevelOuter(bvNone);
     setGeometry(lockControl_->geometry());
     LoadPngFromResource(QStringLiteral("SIMPLETHREADWAITIMG"), picture_);
     if (thread.ShowProgress()) {
@@ -98,11 +99,11 @@ bool TZelSimpleThreadOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lockControl_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         setGeometry(lockControl_->geometry());
     }
-    return QWidget::eventFilter(watched, event);
+    return TZelPanel::eventFilter(watched, event);
 }
 
 void TZelSimpleThreadOverlay::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    TZelPanel::resizeEvent(event);
     if (rendering_) return;
     if (const auto worker = thread_.lock()) worker->ShowOverlay(true);
 }

@@ -11,11 +11,13 @@
 #include <QString>
 #include <QWidget>
 
+#include "ui/zel_panel.h"
+
 class QProgressBar;
 class QPushButton;
 class TZelSimpleThread;
 
-class TZelSimpleThreadOverlay : public QWidget {
+class TZelSimpleThreadOverlay : public TZelPanel {
     Q_OBJECT
 public:
     // The box's width: half the overlay's, but no less than this and no more than that.

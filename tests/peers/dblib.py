@@ -22,13 +22,15 @@ MSG_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int, ctyp
 
 messages = []  # (number, severity, text) from the server
 errors = []  # (db-lib error number, text)
+logging_in = False
 
 
 @ERR_HANDLER
 def _on_error(dbproc, severity, dberr, oserr, text, ostext):
     errors.append((dberr, (text or b"").decode("utf-8", "replace")))
-    # A time-out cancels the statement and keeps the connection, as the program does on abort.
-    return INT_TIMEOUT if dberr == SYBETIME else INT_CANCEL
+    # A time-out cancels the statement and keeps the connection, as the program does on abort; a login that
+    # times out is given up.
+    return INT_TIMEOUT if dberr == SYBETIME and not logging_in else INT_CANCEL
 
 
 @MSG_HANDLER
@@ -135,7 +137,12 @@ class Connection:
         self.lib.dbsetlversion(login, DBVERSION_74)
         del messages[:]
         del errors[:]
-        self.proc = self.lib.tdsdbopen(login, server.encode(), 1)
+        global logging_in
+        logging_in = True
+        try:
+            self.proc = self.lib.tdsdbopen(login, server.encode(), 1)
+        finally:
+            logging_in = False
         self.lib.dbloginfree(login)
         if not self.proc:
             raise DbError(f"cannot connect: {messages} {errors}")

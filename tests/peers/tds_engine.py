@@ -1003,9 +1003,10 @@ class Session:
         if j < len(tokens) and tokens[j].is_word("DISTINCT", "ALL"):
             j += 1
         if j < len(tokens) and tokens[j].is_word("TOP"):
-            j += 2 if j + 1 < len(tokens) and not tokens[j + 1].is_op("(") else 0
-            if j < len(tokens) and tokens[j].is_op("("):
-                j = find_close(tokens, j) + 1
+            if j + 1 < len(tokens) and tokens[j + 1].is_op("("):
+                j = find_close(tokens, j + 1) + 1
+            else:
+                j += 2
         depth = 0
         end = len(tokens)
         for k in range(j, len(tokens)):

@@ -848,9 +848,10 @@ class Client:
 
     @staticmethod
     def skip_headers(payload):
+        # Since TDS 7.2 a batch and an RPC begin with their headers (the transaction descriptor among them).
         if len(payload) >= 4:
             total = struct.unpack("<I", payload[:4])[0]
-            if 4 <= total <= len(payload) and total >= 22 or total == 4:
+            if total == 4 or 22 <= total <= len(payload):
                 return payload[total:]
         return payload
 
@@ -900,7 +901,13 @@ class Client:
             for kind, value in result.messages:
                 stream.add(self.env_for(kind, value))
             if result.columns is not None:
-                self.send_rows(stream, result)
+                try:
+                    self.send_rows(stream, result)
+                except SqlError as error:
+                    failed = True
+                    stream.add(self.error_tokens(error))
+                    pending = done(token, DONE_MORE | DONE_ERROR, 0, 0)
+                    continue
                 counted = 0 if self.session.options["NOCOUNT"] else DONE_COUNT
                 pending = done(token, DONE_MORE | counted, COMMANDS["SELECT"], len(result.rows))
             elif result.count is not None:
@@ -929,25 +936,33 @@ class Client:
 
     def send_rows(self, stream, result):
         types = [ColumnType(sql_type) for _, sql_type in result.columns]
+        textsize = self.session.textsize
+        encoded = []
+        try:
+            # All rows are encoded before the first byte goes out, so that a value that does not convert ends
+            # the statement with an error instead of a broken stream.
+            for row in result.rows:
+                if any(v is None for v in row):
+                    bitmap = bytearray((len(row) + 7) // 8)
+                    values = b""
+                    for position, (value, column) in enumerate(zip(row, types)):
+                        if value is None:
+                            bitmap[position // 8] |= 1 << (position % 8)
+                        else:
+                            values += column.value(value, textsize)
+                    encoded.append(bytes([T_NBCROW]) + bytes(bitmap) + values)
+                else:
+                    encoded.append(bytes([T_ROW]) + b"".join(c.value(v, textsize) for v, c in zip(row, types)))
+        except (ValueError, TypeError, OverflowError, struct.error) as error:
+            raise SqlError(245, f"Conversion failed when converting a value for the result: {error}") from None
         meta = bytes([T_COLMETADATA]) + struct.pack("<H", len(types))
         for (name, _), column in zip(result.columns, types):
             meta += column.meta(name)
         stream.add(meta)
-        textsize = self.session.textsize
-        for index, row in enumerate(result.rows):
+        for index, row in enumerate(encoded):
             if index % 64 == 0 and self.attention.is_set():
                 raise Attention()
-            if any(v is None for v in row):
-                bitmap = bytearray((len(row) + 7) // 8)
-                values = b""
-                for position, (value, column) in enumerate(zip(row, types)):
-                    if value is None:
-                        bitmap[position // 8] |= 1 << (position % 8)
-                    else:
-                        values += column.value(value, textsize)
-                stream.add(bytes([T_NBCROW]) + bytes(bitmap) + values)
-            else:
-                stream.add(bytes([T_ROW]) + b"".join(c.value(v, textsize) for v, c in zip(row, types)))
+            stream.add(row)
 
     def run_rpcs(self, stream, body):
         try:

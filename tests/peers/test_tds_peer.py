@@ -374,6 +374,11 @@ class TdsPeerTest(unittest.TestCase):
                     self.assertEqual(len(result[0]["rows"]), expected)
                 else:
                     self.assertEqual(result[0], {"count": int(expected.split()[1])})
+        functions = db.execute("SELECT TOP (1) ISNULL(cWWW, N'-') AS w, CAST(kKunde AS varchar(10)) + 'x' AS k, "
+                               "DATEADD(day, 1, dErstellt) AS d, LEN(cKundenNr) AS n FROM tKunde ORDER BY kKunde "
+                               "DESC")[0]
+        self.assertEqual(functions["rows"], [("-", "6x", functions["rows"][0][2], 7)])
+        self.assertEqual([kind for _, kind in functions["columns"]][2:], [dblib.SYBDATETIME, dblib.SYBINT4])
         mail = db.execute('SELECT "nSecurity", "kOauthToken", "cNutzernameSMTP" FROM "dbo"."tEMailEinstellung" '
                           'WHERE "kEMailEinstellungen" = 2')[0]["rows"]
         self.assertEqual(mail, [(4, None, "vxsmtp#KRV-Archive+%28Nordlicht+Versand+UG%29")])
@@ -397,6 +402,15 @@ class TdsPeerTest(unittest.TestCase):
         self.assertEqual(db.execute("SELECT 'b'")[0]["rows"], [("b",)])
         db.execute("SELECT 'd'")
         self.assertTrue(db.dead)
+
+    def test_login_faults(self):
+        for action in ("hang", "drop", "fail"):
+            with self.subTest(action=action):
+                self.peer.rules(**{action: ["LOGIN"]})
+                with self.assertRaises(dblib.DbError):
+                    dblib.Connection("erp", USER, PASSWORD, "quorumledger", timeout=2)
+        self.peer.rules()
+        self.assertEqual(self.connect(timeout=10).execute("SELECT 1")[0]["rows"], [(1,)])
 
     def test_a_line_dropped_inside_a_transaction_leaves_nothing_behind(self):
         self.peer.rules(drop=['"tWorkflowAktion"'])
