@@ -27,6 +27,12 @@ namespace {
 // db-lib's own code of an NVARCHAR parameter; its SYBNVARCHAR is another server's.
 constexpr int kNVarChar = 231;
 
+// db-lib cuts an NVARCHAR parameter at 4000 characters (and a VARBINARY one at 8000 bytes); longer ones go as NTEXT
+// (and IMAGE), which the server converts to the declared type.
+int TextType(std::size_t characters) {
+    return characters <= 4000 ? kNVarChar : SYBNTEXT;
+}
+
 } // namespace
 
 struct TErpConnection::TState {
@@ -283,8 +289,7 @@ std::vector<TResultSet> ReadResults(DBPROCESS* process, bool& failed) {
         if (status == NO_MORE_RESULTS) break;
         if (status == FAIL) {
             failed = true;
-            if (dbdead(process) != 0) break;
-            continue;
+            break;
         }
         TResultSet set;
         const int columns = dbnumcols(process);
@@ -340,8 +345,10 @@ TParamBytes ParamBytes(const TErpParamValue& value) {
         TParamBytes operator()(std::int64_t v) const { return {SYBINT8, Raw(v)}; }
         TParamBytes operator()(bool v) const { return {SYBBIT, std::string(1, v ? '\1' : '\0')}; }
         TParamBytes operator()(double v) const { return {SYBFLT8, Raw(v)}; }
-        TParamBytes operator()(const std::string& v) const { return {kNVarChar, AnsiToUtf8(v)}; }
-        TParamBytes operator()(const TErpBinary& v) const { return {SYBVARBINARY, v.Bytes}; }
+        TParamBytes operator()(const std::string& v) const { return {TextType(v.size()), AnsiToUtf8(v)}; }
+        TParamBytes operator()(const TErpBinary& v) const {
+            return {v.Bytes.size() <= 8000 ? SYBVARBINARY : SYBIMAGE, v.Bytes};
+        }
         TParamBytes operator()(TDateTime v) const {
             // Days since 1900-01-01 and three-hundredths of a second since midnight.
             const double days = std::floor(v.Days);
@@ -356,6 +363,70 @@ TParamBytes ParamBytes(const TErpParamValue& value) {
         }
     } visitor{raw};
     return std::visit(visitor, value);
+}
+
+} // namespace
+
+namespace {
+
+DBPROCESS* LiveProcess(TState& state) {
+    if (state.aborted) throw EErpAborted();
+    const std::lock_guard guard(state.lock);
+    if (state.process == nullptr || dbdead(state.process) != 0) throw EErpError("The database connection is not open.");
+    return state.process;
+}
+
+// Throws what the call left behind; a failed call's remaining results are thrown away, so that the connection can
+// take the next one.
+void Finish(TState& state, DBPROCESS* process, bool failed) {
+    if (state.aborted) throw EErpAborted();
+    if (failed && dbdead(process) == 0) dbcancel(process);
+    if (failed || state.HasErrors()) throw EErpError(state.ErrorText("The statement failed."));
+}
+
+std::vector<TResultSet> RunBatch(TState& state, std::string_view sql) {
+    auto* process = LiveProcess(state);
+    state.ClearMessages();
+    bool failed = false;
+    std::vector<TResultSet> sets;
+    if (dbcmd(process, AnsiToUtf8(sql).c_str()) == FAIL || dbsqlexec(process) == FAIL)
+        failed = true;
+    else
+        sets = ReadResults(process, failed);
+    Finish(state, process, failed);
+    return sets;
+}
+
+std::vector<TResultSet> RunStatement(TState& state, std::string_view sql, const TErpParams& params) {
+    const auto prepared = PrepareStatement(sql, params);
+    auto* process = LiveProcess(state);
+    state.ClearMessages();
+
+    const auto text = AnsiToUtf8(prepared.Text);
+    const auto definitions = AnsiToUtf8(prepared.Definitions);
+    std::vector<TParamBytes> values;
+    values.reserve(prepared.Values.size());
+    for (const auto& [name, value] : prepared.Values)
+        values.push_back(TravelsAsNull(*value) ? ParamBytes(TErpNull{}) : ParamBytes(*value));
+
+    bool failed = false;
+    std::vector<TResultSet> sets;
+    if (dbrpcinit(process, "sp_executesql", 0) == FAIL) throw EErpError(state.ErrorText("The statement failed."));
+    AddParam(process, nullptr, TextType(prepared.Text.size()), text.data(), text.size());
+    if (!prepared.Values.empty()) {
+        AddParam(process, nullptr, TextType(prepared.Definitions.size()), definitions.data(), definitions.size());
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const auto& value = values[i];
+            AddParam(process, prepared.Values[i].first.c_str(), value.Type, value.Null ? nullptr : value.Bytes.data(),
+                     value.Bytes.size());
+        }
+    }
+    if (dbrpcsend(process) == FAIL || dbsqlok(process) == FAIL)
+        failed = true;
+    else
+        sets = ReadResults(process, failed);
+    Finish(state, process, failed);
+    return sets;
 }
 
 } // namespace
@@ -425,9 +496,9 @@ void TErpConnection::Open(const TErpConnectionSettings& settings) {
     // db-lib logs in with the ANSI options off, which SQL Server's own clients switch on: without them quoted
     // names ("dbo"."tKunde") are refused and comparisons with NULL, padding and overflow behave otherwise.
     try {
-        Execute(
-            "SET QUOTED_IDENTIFIER ON SET ANSI_NULLS ON SET ANSI_WARNINGS ON SET ANSI_PADDING ON "
-            "SET CONCAT_NULL_YIELDS_NULL ON SET ARITHABORT ON SET TEXTSIZE 2147483647");
+        RunBatch(*state_,
+                 "SET QUOTED_IDENTIFIER ON SET ANSI_NULLS ON SET ANSI_WARNINGS ON SET ANSI_PADDING ON "
+                 "SET CONCAT_NULL_YIELDS_NULL ON SET ARITHABORT ON SET TEXTSIZE 2147483647");
     } catch (...) {
         Close();
         throw;
@@ -464,64 +535,6 @@ bool TErpConnection::Aborted() const {
     return state_->aborted;
 }
 
-namespace {
-
-DBPROCESS* LiveProcess(TState& state) {
-    if (state.aborted) throw EErpAborted();
-    const std::lock_guard guard(state.lock);
-    if (state.process == nullptr || dbdead(state.process) != 0) throw EErpError("The database connection is not open.");
-    return state.process;
-}
-
-std::vector<TResultSet> RunBatch(TState& state, std::string_view sql) {
-    auto* process = LiveProcess(state);
-    state.ClearMessages();
-    bool failed = false;
-    std::vector<TResultSet> sets;
-    if (dbcmd(process, AnsiToUtf8(sql).c_str()) == FAIL || dbsqlexec(process) == FAIL)
-        failed = true;
-    else
-        sets = ReadResults(process, failed);
-    if (state.aborted) throw EErpAborted();
-    if (failed || state.HasErrors()) throw EErpError(state.ErrorText("The statement failed."));
-    return sets;
-}
-
-std::vector<TResultSet> RunStatement(TState& state, std::string_view sql, const TErpParams& params) {
-    const auto prepared = PrepareStatement(sql, params);
-    auto* process = LiveProcess(state);
-    state.ClearMessages();
-
-    const auto text = AnsiToUtf8(prepared.Text);
-    const auto definitions = AnsiToUtf8(prepared.Definitions);
-    std::vector<TParamBytes> values;
-    values.reserve(prepared.Values.size());
-    for (const auto& [name, value] : prepared.Values)
-        values.push_back(TravelsAsNull(*value) ? ParamBytes(TErpNull{}) : ParamBytes(*value));
-
-    bool failed = false;
-    std::vector<TResultSet> sets;
-    if (dbrpcinit(process, "sp_executesql", 0) == FAIL) throw EErpError(state.ErrorText("The statement failed."));
-    AddParam(process, nullptr, kNVarChar, text.data(), text.size());
-    if (!prepared.Values.empty()) {
-        AddParam(process, nullptr, kNVarChar, definitions.data(), definitions.size());
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const auto& value = values[i];
-            AddParam(process, prepared.Values[i].first.c_str(), value.Type, value.Null ? nullptr : value.Bytes.data(),
-                     value.Bytes.size());
-        }
-    }
-    if (dbrpcsend(process) == FAIL || dbsqlok(process) == FAIL)
-        failed = true;
-    else
-        sets = ReadResults(process, failed);
-    if (state.aborted) throw EErpAborted();
-    if (failed || state.HasErrors()) throw EErpError(state.ErrorText("The statement failed."));
-    return sets;
-}
-
-} // namespace
-
 TErpQueryResult TErpConnection::Query(std::string_view sql, const TErpParams& params) {
     auto sets = RunStatement(*state_, sql, params);
     for (auto& set : sets)
@@ -530,8 +543,7 @@ TErpQueryResult TErpConnection::Query(std::string_view sql, const TErpParams& pa
 }
 
 std::int64_t TErpConnection::Execute(std::string_view sql, const TErpParams& params) {
-    const auto sets = params.empty() && sql.find(':') == std::string_view::npos ? RunBatch(*state_, sql)
-                                                                                : RunStatement(*state_, sql, params);
+    const auto sets = RunStatement(*state_, sql, params);
     std::int64_t count = 0;
     for (const auto& set : sets)
         if (set.Count >= 0) count = set.Count;

@@ -179,6 +179,31 @@ TEST_F(ErpConnectionTest, EmptyTextFillsANotNullColumnWhereNullIsRefused) {
               1);
 }
 
+TEST_F(ErpConnectionTest, LongTextTravelsWholeBothWays) {
+    TErpConnection db;
+    db.Open(peer_.Settings());
+    std::string xml = "<Objekt>";
+    while (xml.size() < 70000) xml += "Grüße aus Köln € "_ansi;
+    xml += "</Objekt>";
+    // The statement too may be longer than an NVARCHAR parameter holds.
+    const auto id = db.ExecuteInsert("/*" + std::string(5000, '-') + R"(*/
+                                        INSERT INTO "dbo"."tWorkflowAktion" ("kWorkflow", "xXMLObjekt", "nPos", "cName")
+                                        VALUES (1, :Xml, 0, 'lang'))",
+                                     {{"Xml", xml}});
+    const auto stored =
+        db.Query(R"(SELECT "xXMLObjekt" FROM "dbo"."tWorkflowAktion" WHERE "kWorkflowAktion" = :id)", {{"id", id}});
+    const auto read = stored.Row(0).Field("xXMLObjekt").AsString();
+    EXPECT_EQ(read.size(), xml.size());
+    EXPECT_TRUE(read == xml);
+    const auto length =
+        peer_.Sql(R"(SELECT LEN("xXMLObjekt") AS n FROM "dbo"."tWorkflowAktion" WHERE "cName" = 'lang')");
+    EXPECT_NE(length.find("[" + std::to_string(xml.size()) + "]"), std::string::npos) << length;
+
+    std::string bytes(20000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    EXPECT_TRUE(db.Query("SELECT :b AS b", {{"b", TErpBinary{bytes}}}).Row(0).Field("b").AsBytes() == bytes);
+}
+
 TEST_F(ErpConnectionTest, NamesBeyondTheCodePageReadAsQuestionMarks) {
     ASSERT_NE(peer_
                   .Sql(R"(INSERT INTO "dbo"."tWorkflowEvent" ("nEvent", "nObjekt", "cDisplayName", "nSortierung")
