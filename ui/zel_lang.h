@@ -99,7 +99,9 @@ public:
 protected:
     // Reads fileName into a fresh object of the same kind and, when that succeeded, takes it over whole.
     virtual void LoadWhole(const std::filesystem::path& fileName, TZelLangIniFile& ini);
-    void TakeHeader(TZelLangBase&& other) noexcept;
+    // Moves the header of other into this object, leaving other empty.
+    void TakeHeader(TZelLangBase& other) noexcept;
+    void SetFileName(const std::filesystem::path& fileName) { fileName_ = fileName; }
 
 private:
     std::filesystem::path fileName_;
@@ -115,8 +117,8 @@ public:
     TZelLang();
     ~TZelLang() override;
 
-    // The lock guards Strings and the formats against a load in another thread. GetString, LoadFromFile and
-    // FormatSettings take it themselves; Lock and Unlock are for a caller that reads several things at once.
+    // The lock guards the texts and the formats that workers read. GetString, FormatSettings and every change take
+    // it themselves; Lock and Unlock are for a caller that reads several things at once.
     void Lock() { mutex_.lock(); }
     void Unlock() { mutex_.unlock(); }
 
@@ -128,10 +130,9 @@ public:
     [[nodiscard]] const TZelLangList& Strings() const { return strings_; }
     [[nodiscard]] const TZelLangList& ClassProperties() const { return classProperties_; }
 
+    // LoadFromFile reads the file into a fresh object and takes it over under the lock, so a lookup in another
+    // thread sees the old or the new language, never a half-loaded one, and never waits for the disk.
     void Clear() override;
-    // Under the lock: TZelLangBase::LoadFromFile. A lookup in another thread sees the old or the new language,
-    // never a half-loaded one.
-    void LoadFromFile(const std::filesystem::path& fileName);
     void LoadFromIni(TZelLangIniFile& ini) override;
     void SaveToIni(TZelLangIniFile& ini) const override;
     // Clears, then copies the "Global" texts, the formats of "Locales" and both lists; a source that is not a
@@ -154,7 +155,9 @@ public:
     // its meta-object chain, most derived first, up to the first of Qt's own classes, each only when some key
     // begins with it. So a class without Q_OBJECT is invisible here, and a base-class constructor, which sees only
     // its own class and its own children, is the wrong place to call it: call it at the end of the most derived
-    // constructor. During Apply each window and frame is translated once.
+    // constructor, or from a base class on QEvent::Polish, which arrives after construction and before the first
+    // show. Menus and actions are reached when the window is their parent. During Apply each window and frame is
+    // translated once.
     void TranslateForm(QWidget* form);
     void TranslateFrame(QWidget* frame);
     // Re-translates every top-level window, calls the changed handlers and makes this language's formats the
@@ -165,10 +168,10 @@ protected:
     void LoadWhole(const std::filesystem::path& fileName, TZelLangIniFile& ini) override;
 
 private:
-    void TakeContent(TZelLang&& other) noexcept;
-    void TranslateWidget(QWidget* widget, bool frame);
+    void TakeContent(TZelLang& other) noexcept;
+    void TranslateWidget(QWidget* widget);
 
-    mutable std::mutex mutex_;
+    mutable std::recursive_mutex mutex_;
     TLocaleFormats formats_;
     TZelLangList strings_;
     TZelLangList classProperties_;

@@ -18,6 +18,6 @@ public:
     // The first character of the value; defaultChar when the value is missing or empty.
     char ReadChar(std::string_view section, std::string_view key, char defaultChar);
     // The names joined with "," and no blanks.
-    void WriteStrings(std::string_view section, std::string_view key, const std::span<std::string> names);
+    void WriteStrings(std::string_view section, std::string_view key, std::span<const std::string> names);
     void WriteChar(std::string_view section, std::string_view key, char value);
 };

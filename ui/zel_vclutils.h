@@ -9,10 +9,14 @@
 
 #include "ui/zel_folders.h"
 
+class QHeaderView;
 class QImage;
 class QMenu;
+class QPainter;
 class QPixmap;
+class QRect;
 class QWidget;
+class TZelImageList;
 
 // Called once before the first window: a drag starts after 15 pixels; the first of "Segoe UI", "Tahoma" and
 // "MS Sans Serif" that is installed becomes the application font at 9 points, for menus and tool tips too. When
@@ -43,3 +47,8 @@ bool ForceForegroundWindow(QWidget* window);
 
 // Deletes the actions of a menu, last first; with recursive, a submenu's own actions first, the same way.
 void FreeBarItemLinks(QMenu* menu, bool recursive);
+
+// For a header view's paintSection: nothing unless logicalIndex is column; otherwise draws the section as the style
+// does (its text, state and sort mark) and picture imageIndex of images centred over it, and sets done.
+void DrawHeaderImage(QPainter& painter, const QHeaderView& header, const QRect& rect, int logicalIndex, bool& done,
+                     int imageIndex, const TZelImageList& images, int column);
