@@ -442,3 +442,132 @@ TEST_P(SyncPassRpcp, SelectsByBlockFilterAndActivity) {
 }
 
 } // namespace
+
+namespace {
+
+using Link = std::tuple<int, int, bool, std::string>; // Kind, Category, Preferred, Text
+
+std::vector<Link> Links(const json& item) {
+    std::vector<Link> links;
+    for (const json& link : item["Properties"]["Contact"]["ComLinks"])
+        links.emplace_back(link["Kind"], link["Category"], link["Preferred"], link["Text"]);
+    return links;
+}
+
+TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
+    constexpr int email = clkEmail, fax = clkFax, letter = clkLetter, phone = clkPhone, mobile = clkMobile;
+    constexpr int none = clcNone, invoice = clcInvoice, supplier = clcSupplier;
+    fake::Row first = Supplier(1, 10, std::string(70, 'A'));
+    first.insert({{"cWWW", std::string(300, 'w')},
+                  {"cVorname", "  Hans \t"},
+                  {"cNachname", "Meier"},
+                  {"cAnrede", "Herrn und Frau"},
+                  {"cStrasse", "Ring 5"},
+                  {"cAdresszusatz", " Hinterhaus "},
+                  {"cTelZentralle", "030 1"},
+                  {"cTelDurchwahl", "030 2"},
+                  {"cEMail", "info@holz.de"},
+                  {"cUstid", "DE 123 456 789\r\n"}});
+    fake::Row second = Supplier(2, 11, "Zwei");
+    second.insert({{"cTelDurchwahl", "030 9"}, {"cOrt", "Berlin"}, {"cAnrede", "Frau Dr."}});
+    fake::Row third = Supplier(3, 12, "Drei");
+    third["cAnrede"] = "Firma";
+    erp.Suppliers = {first, second, third};
+    erp.Persons = {{{"kAnsprechpartner", "2"}, {"kLieferant", "1"}, {"cTel", "P2"}},
+                   {{"kAnsprechpartner", "1"}, {"kLieferant", "1"}, {"cMail", "p1@holz.de"}, {"cFax", " "}},
+                   {{"kAnsprechpartner", "3"}, {"kKunde", "7"}, {"cMobil", "0170 7"}}};
+    erp.BankAccounts = {{{"kKontoDaten", "6"}, {"kLieferant", "1"}, {"cIBAN", "DE00"}},
+                        {{"kKontoDaten", "5"},
+                         {"kLieferant", "1"},
+                         {"cIBAN", "DE89 3704 0044\n0532 0130 00"},
+                         {"cBIC", "COBADEFFXXX"}}};
+
+    fake::Row customer = Customer(7, 20, 2);
+    customer.insert(
+        {{"cGeburtstag", " 24.12.1970\r\n"}, {"cHRNr", "HRB 1234"}, {"cEbayName", "eva70"}, {"cWWW", "www.weiss.de"}});
+    fake::Row undated = Customer(8, 21, 1);
+    undated["cGeburtstag"] = "kein Datum";
+    erp.Customers = {customer, undated};
+    fake::Row invoiceAddress = Address(1, 7, "Wei\xDF", 1);
+    invoiceAddress.insert({{"cFirma", "Wei\xDF GmbH"},
+                           {"cZusatz", "Zentrale"},
+                           {"cTitel", "Dr."},
+                           {"cVorname", "Eva"},
+                           {"cAnrede", "FRAU"},
+                           {"cTel", "040 1"},
+                           {"cUSTID", "DE 111"}});
+    fake::Row store = Address(2, 7, "Lager", 0);
+    store["cStrasse"] = "Lager 2";
+    store.insert({{"cMail", "lager@weiss.de"}, {"cUSTID", "DE 222 333\n"}});
+    fake::Row other = Address(3, 7, "", 5);
+    other["cStrasse"] = "";
+    other["cFax"] = "040 9";
+    erp.Addresses = {invoiceAddress, store, other, Address(4, 8, "Ohne")};
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    ASSERT_TRUE(contactErrors.empty());
+    auto contacts = Contacts();
+
+    const json& holz = contacts["1"];
+    const json& person = holz["Properties"]["Contact"];
+    EXPECT_EQ(std::string(64, 'A'), person["Company"]);
+    EXPECT_EQ(std::string(255, 'w'), person["Url"]);
+    EXPECT_EQ("Hans", person["Firstname"]);
+    EXPECT_EQ("Meier", person["Lastname"]);
+    EXPECT_EQ(csMale, person["Sex"]);
+    EXPECT_EQ((std::vector<Link>{{letter, none, true, "Ring 5 Hinterhaus, , "},
+                                 {phone, none, true, "030 1"},
+                                 {phone, none, false, "030 2"},
+                                 {email, none, true, "info@holz.de"},
+                                 {email, none, false, "p1@holz.de"},
+                                 {phone, none, false, "P2"}}),
+              Links(holz));
+    EXPECT_EQ("Lieferant", UserField(holz, "Kontakttyp"));
+    EXPECT_EQ("L-1", UserField(holz, "Lieferantennummer"));
+    EXPECT_EQ("DE123456789", UserField(holz, "USt-IdNr"));
+    EXPECT_EQ("DE89370400440532013000", UserField(holz, "IBAN"));
+    EXPECT_EQ("(none)", UserField(holz, "BIC")) << "the server defines no such field";
+    EXPECT_EQ("True", UserField(holz, "Belegabsender"));
+    EXPECT_EQ("False", UserField(holz, "Belegempfaenger"));
+    EXPECT_EQ("(none)", UserField(holz, "KRVContactGroup"));
+    EXPECT_EQ(ikContact, holz["Kind"]);
+    EXPECT_EQ(isDone, holz["State"]);
+    EXPECT_EQ(ipNormal, holz["Priority"]);
+    EXPECT_EQ(TRpcItemFlags({ifRead, ifProtocol}).Mask(), holz["Flags"]);
+    EXPECT_EQ("Kontakt ohne Namen", holz["Subject"]);
+
+    EXPECT_EQ((std::vector<Link>{{phone, none, true, "030 9"}}), Links(contacts["2"]));
+    EXPECT_EQ(csFemale, contacts["2"]["Properties"]["Contact"]["Sex"]);
+    EXPECT_EQ(csNone, contacts["3"]["Properties"]["Contact"]["Sex"]);
+    EXPECT_EQ("(none)", UserField(contacts["2"], "IBAN"));
+
+    const json& weiss = contacts["7"];
+    const json& eva = weiss["Properties"]["Contact"];
+    EXPECT_EQ("Wei\xC3\x9F GmbH Zentrale", eva["Company"]);
+    EXPECT_EQ("Dr.", eva["Title"]);
+    EXPECT_EQ("Eva", eva["Firstname"]);
+    EXPECT_EQ("Wei\xC3\x9F", eva["Lastname"]);
+    EXPECT_EQ("eva70", eva["Callname"]);
+    EXPECT_EQ("www.weiss.de", eva["Url"]);
+    EXPECT_EQ(csFemale, eva["Sex"]);
+    EXPECT_DOUBLE_EQ(EncodeDateTime({.Year = 1970, .Month = 12, .Day = 24}).Days, eva["Birthday"].get<double>());
+    EXPECT_EQ((std::vector<Link>{{letter, invoice, true,
+                                  "Hauptstra\xC3\x9F"
+                                  "e 1, 10115 Berlin, Deutschland"},
+                                 {phone, invoice, true, "040 1"},
+                                 {letter, supplier, false, "Lager 2, 10115 Berlin, Deutschland"},
+                                 {email, supplier, false, "lager@weiss.de"},
+                                 {fax, none, false, "040 9"},
+                                 {mobile, none, false, "0170 7"}}),
+              Links(weiss));
+    EXPECT_EQ("H\xC3\xA4ndler", UserField(weiss, "KRVContactGroup"));
+    EXPECT_EQ("Kunde", UserField(weiss, "Kontakttyp"));
+    EXPECT_EQ("K-7", UserField(weiss, "Kundennummer"));
+    EXPECT_EQ("HRB1234", UserField(weiss, "Handelsregisternummer"));
+    EXPECT_EQ("", UserField(weiss, "USt-IdNr")) << "the VAT id of the last address, which has none";
+    EXPECT_EQ("False", UserField(weiss, "Belegabsender"));
+    EXPECT_EQ("True", UserField(weiss, "Belegempfaenger"));
+    EXPECT_EQ(0.0, contacts["8"]["Properties"]["Contact"]["Birthday"].get<double>());
+}
+
+} // namespace
