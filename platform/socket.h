@@ -47,6 +47,8 @@ public:
     [[nodiscard]] bool IsOpen() const noexcept;
     // Drops bytes that have arrived and not been read.
     void DiscardInput() noexcept;
+    // True when bytes (or the peer's close) are waiting to be read; never waits.
+    [[nodiscard]] bool HasInput() const noexcept;
 
     // The system's handle, for libraries that take one.
     [[nodiscard]] std::intptr_t Handle() const noexcept { return handle_; }
@@ -69,7 +71,7 @@ std::intptr_t OpenSocketHandle(int family, int type, int protocol) noexcept;
 // Closes a handle that a library opened and leaves to its user to close.
 void CloseSocketHandle(std::intptr_t handle) noexcept;
 
-// A listening socket on a loopback address, for servers inside the program's own tests and tools.
+// A listening socket on a loopback address, for servers that only this machine may reach.
 class TcpListener {
 public:
     // Port 0 takes a free port; Port() tells which.

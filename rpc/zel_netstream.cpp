@@ -203,7 +203,7 @@ void TZelNetStream::DiscardInput() {
     // Records that arrive between exchanges (session tickets, for one) are consumed here; application data is
     // dropped like that of a plain connection.
     std::array<char, 4096> scratch{};
-    while (SSL_pending(session_) > 0 || socket_->Wait(Direction::Read, std::chrono::milliseconds(1))) {
+    while (SSL_pending(session_) > 0 || socket_->HasInput()) {
         ERR_clear_error();
         if (SSL_read(session_, scratch.data(), static_cast<int>(scratch.size())) <= 0) break;
     }
@@ -218,11 +218,7 @@ bool TZelNetStream::IsOpen() noexcept {
     if (!socket_->IsOpen()) return false;
     if (session_ == nullptr) return true;
     // A peer that ends a TLS connection first sends its close notice, so readable bytes may mean "closed".
-    try {
-        if (SSL_pending(session_) == 0 && !socket_->Wait(Direction::Read, std::chrono::milliseconds(1))) return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    if (SSL_pending(session_) == 0 && !socket_->HasInput()) return true;
     ERR_clear_error();
     char byte = 0;
     const int result = SSL_peek(session_, &byte, 1);

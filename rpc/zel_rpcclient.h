@@ -13,7 +13,7 @@
 //   whatever Compress says, and inflating is bounded;
 // - after a successful exchange the connection is closed unless KeepAlive is set;
 // - when anything fails during an exchange the connection is closed and the exception passes on unchanged; the
-//   client stays usable and connects again on its next exchange; nothing is retried;
+//   client stays usable (unless it was aborted) and connects again on its next exchange; nothing is retried;
 // - a server's error code becomes an exception by RaiseServerError.
 //
 // Threads: one thread at a time runs the exchanges (Call, SendFile, FetchFile). Connected and Abort may be called

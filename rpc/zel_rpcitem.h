@@ -37,11 +37,13 @@
 #include <vector>
 
 #include "foundation/datetime.h"
-#include "rpc/zel_rpcprotocol.h"
 
 class TXmlParser;
 class TZelJsonParser;
 class TZelRpcItem;
+
+// Names both a client's transport and the encoding of its values.
+enum TZelRpcProtocolKind : std::uint8_t { pkRpcp = 0, pkXmlRpc = 1, pkJsonRpc = 2 };
 
 // rdOutgoing: a call that the program makes (parameters written, Return read); rdIncoming: a notification.
 enum TZelRpcDirection : std::uint8_t { rdOutgoing = 0, rdIncoming = 1 };

@@ -145,6 +145,8 @@ public:
 
     // Registers every receiver of the area with source, which becomes EventSource; the destructor unregisters them.
     void Subscribe(TZelRpcEventSource& source);
+    // Removes the receivers from EventSource, which becomes nil.
+    void Unsubscribe() noexcept;
 
 protected:
     TRpcApiClient(TZelRpcClient& client, std::span<const TRpcNotification> notifications)

@@ -15,11 +15,13 @@ ZEL_RPC_ENUM(TRpcUserFieldVisible, ufvNo, ufvYes, ufvConditional)
 ZEL_RPC_ENUM(TRpcDayType, dtDay, dtEveryday, dtWeekday, dtWeekendday, dtSunday, dtMonday, dtTuesday, dtWednesday,
              dtThursday, dtFriday, dtSaturday)
 ZEL_RPC_ENUM(TRpcOccurDay, odMonday, odTuesday, odWednesday, odThursday, odFriday, odSaturday, odSunday)
+
 using TRpcOccurDays = TZelRpcSet<TRpcOccurDay>;
 ZEL_RPC_ENUM(TRpcRecurrenceType, rtDaily, rtWeekly, rtMonthly, rtYearly)
 ZEL_RPC_ENUM(TRpcFormatNew, fnText, fnHtml)
 ZEL_RPC_ENUM(TRpcFormatAnswer, faText, faHtml, faAutomatic)
 ZEL_RPC_ENUM(TRpcFormatForward, ffText, ffHtml, ffAutomatic)
+
 struct TRpcLockData : TZelRpcRecord<TRpcLockData> {
     TRpcLockState LockState{};
     std::int32_t UserRef{};

@@ -24,15 +24,18 @@ ZEL_RPC_ENUM(TRpcDateField, dfStartDate, dfEndDate, dfCreated, dfModified)
 ZEL_RPC_ENUM(TRpcCompareOperator, coEqual, coNotEqual, coStarts, coNotStarts, coEnds, coNotEnds, coContains,
              coNotContains, coGreater, coGreaterEqual, coLess, coLessEqual)
 ZEL_RPC_ENUM(TRpcCombineOperator, cmAnd, cmOr)
+
 using TRpcSearchFields = TZelRpcSet<TRpcSearchField>;
 using TRpcStates = TZelRpcSet<TRpcState>;
 using TRpcKinds = TZelRpcSet<TRpcKind>;
 using TRpcPriorities = TZelRpcSet<TRpcPriority>;
 using TRpcFlags = TZelRpcSet<TRpcFlag>;
 using TRpcOptions = TZelRpcSet<TRpcOption>;
+
 namespace rpc_filterslib_types {
 
 ZEL_RPC_ENUM(TRpcWorkSpace, wsSystem, wsForbidden, wsPersonal, wsForeign)
+
 struct TRpcUserFieldItem : TZelRpcRecord<TRpcUserFieldItem> {
     std::int32_t FieldRef{};
     TRpcUserFieldDataType DataType{};

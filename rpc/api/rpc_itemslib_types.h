@@ -28,9 +28,11 @@ ZEL_RPC_ENUM(TRpcMessageState, msNone, msSent, msReceived, msRead, msError)
 ZEL_RPC_ENUM(TRpcItemExcludeAi, ieaiGroup, ieaiUser, ieaiTopic, ieaiColor, ieaiTextblock, ieaiDocumentType,
              ieaiUserField)
 ZEL_RPC_ENUM(TRpcItemLetterKind, ilkNone, ilkEInvoice)
+
 using TRpcItemFlags = TZelRpcSet<TRpcItemFlag>;
 using TRpcComLinkKinds = TZelRpcSet<TRpcComLinkKind>;
 using TRpcItemExcludesAi = TZelRpcSet<TRpcItemExcludeAi>;
+
 struct TRpcAddressItem : TZelRpcRecord<TRpcAddressItem> {
     std::string Text;
     std::int32_t ContactRef{};

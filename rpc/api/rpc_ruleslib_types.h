@@ -13,7 +13,9 @@ ZEL_RPC_ENUM(TRpcRuleKind, rkExpert, rkScript)
 ZEL_RPC_ENUM(TRpcRuleTrigger, rtAfterIncoming, rtAfterOutgoing, rtManual, rtNew, rtEdit, rtTime, rtItemWorkflow,
              rtRuleWorkflow, rtFirstMessage, rtNextMessage)
 ZEL_RPC_ENUM(TRpcTriggerOption, toAll, toManual, toItemWorkflow, toRuleWorkflow)
+
 using TRpcRuleTriggers = TZelRpcSet<TRpcRuleTrigger>;
+
 struct TRpcRuleRecurrence : TZelRpcRecord<TRpcRuleRecurrence> {
     std::int32_t ID{};
     std::int32_t Count{};

@@ -14,7 +14,9 @@ ZEL_RPC_ENUM(TRpcSmtpAuthenticate, saNone, saLogin, saOAuth2)
 ZEL_RPC_ENUM(TRpcSmtpEncrypt, seNo, seSSL, seSTARTTLS)
 ZEL_RPC_ENUM(TRpcSmtpSslKind, sskAuto, sskSslv3, sskTlsv1, sskTlsv11, sskTlsv12, sskTlsv13)
 ZEL_RPC_ENUM(TRpcSmtpFlag, sfOverwriteFrom, sfOverwriteTo)
+
 using TRpcSmtpFlags = TZelRpcSet<TRpcSmtpFlag>;
+
 struct TRpcSmtpAccount : TZelRpcRecord<TRpcSmtpAccount> {
     std::int32_t ID{};
     std::string Name;

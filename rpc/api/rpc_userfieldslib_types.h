@@ -12,8 +12,10 @@ ZEL_RPC_ENUM(TRpcUserFieldKind, ufkEmail, ufkFax, ufkLetter, ufkMessage, ufkCall
              ufkContact, ufkFile, ufkUser)
 ZEL_RPC_ENUM(TRpcUserFieldProtect, ufpDelete, ufpName, ufpDescription, ufpVisible, ufpReadOnly, ufpDataType, ufpKinds,
              ufpValidation, ufpValues, ufpRegex, ufpMatch, ufpRemoveChars, ufpWeight, ufpDisplayFormat, ufpHighlight)
+
 using TRpcUserFieldKinds = TZelRpcSet<TRpcUserFieldKind>;
 using TRpcUserFieldProtects = TZelRpcSet<TRpcUserFieldProtect>;
+
 struct TRpcUserField : TZelRpcRecord<TRpcUserField> {
     std::int32_t ID{};
     std::string Name;

@@ -14,6 +14,7 @@ ZEL_RPC_ENUM(TRpcOnlineState, osOffline, osAvailable, osOnline, osDND)
 ZEL_RPC_ENUM(TRpcUse2fa, u2faNo, u2faYes)
 ZEL_RPC_ENUM(TRpcFormatItemKind, fikEmail, fikFax, fikLetter, fikMessage, fikCall, fikAppointment, fikTask, fikNote,
              fikContact, fikFile)
+
 struct TRpcUserApiKey : TZelRpcRecord<TRpcUserApiKey> {
     std::string Token;
     std::string Name;

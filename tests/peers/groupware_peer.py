@@ -2,7 +2,7 @@
 """A stand-in for the groupware server: its API over RPCP, XML-RPC and JSON-RPC, plain or with TLS.
 
     groupware_peer.py [--rpcp PORT] [--rpcps PORT] [--http PORT] [--https PORT] [--cert FILE --key FILE]
-                      [--user NAME:PASSWORD]... [--state FILE] [--control FILE] [--fail|--hang|--drop|--garble RULE]...
+                      [--user NAME:PASSWORD]... [--state FILE] [--control FILE] [--fail|--hang|--drop|--garble|--oversize RULE]...
 
 Port 0 picks a free one. Once every listener is up, one line goes to standard output:
     READY rpcp=PORT rpcps=PORT http=PORT https=PORT
@@ -10,10 +10,20 @@ naming the listeners that were asked for. The server ends on SIGTERM or when its
 
 A RULE is METHOD, METHOD@N or *@N: the method (or any call) at its N-th call (counted from 1, every call when @N is
 left out). fail answers error 500 (or CODE with METHOD@N=CODE); hang never answers; drop closes the connection
-without an answer; garble answers with a cut-off, undecodable body. The control file, when given, is read again
-before each call while its modification time changes; it holds a JSON object such as
-    {"fail": ["RpcItems.Put"], "hang": [], "drop": ["*@3"], "garble": [], "contentType": "text/html",
-     "compressAnswers": true}
+without an answer; garble sends half of the answer and closes; oversize announces a body of 2 GiB, sends the
+real one and closes. The pseudo-methods "upload" and "download" name the file transfers. The control file, when
+given, is read again before each call while its modification time changes; it holds a JSON object such as
+    {"fail": ["RpcItems.Put"], "hang": [], "drop": ["*@3"], "garble": [], "oversize": [],
+     "contentType": "text/html", "compressAnswers": true}
+where contentType replaces the media type of every answer and compressAnswers deflates every answer (true) or
+none (false); without it an answer is deflated when its request was.
+
+The state file holds one list of objects per store ("items", "users", "groups", "filters", "userfields",
+"smtpaccounts", "categories", "profiles", "colors", "topics", "rules"), each object with the field names of the
+API, binary fields in base64 and date-times as day counts since 1899-12-30; "serverInfo" the server's own record,
+"settings" the extension settings by product id, "files" the downloadable files by path as [name, base64]. The
+server writes the whole state back after every change, with the held locks in "locks". Without a state file the
+server starts with an administrator "admin" (password "admin"), two profiles and three groups.
 """
 
 import argparse
@@ -67,7 +77,7 @@ class Dropped(Exception):
 class Control:
     """What a test wants to go wrong, and when."""
 
-    ACTIONS = ("fail", "hang", "drop", "garble")
+    ACTIONS = ("fail", "hang", "drop", "garble", "oversize")
 
     def __init__(self, rules, control_file):
         self.lock = threading.Lock()
@@ -125,10 +135,10 @@ class Server:
         self.stopping = threading.Event()
 
     def apply_control(self, method):
-        """Raises or blocks as the test asked; returns True when the answer is to be garbled."""
+        """Raises or blocks as the test asked; gives how the answer is to be damaged ("garble", "oversize") or None."""
         decision = self.control.next_call(method)
         if decision is None:
-            return False
+            return None
         action, argument = decision
         log(f"{action} at {method}")
         if action == "fail":
@@ -138,7 +148,7 @@ class Server:
             raise Dropped()
         if action == "drop":
             raise Dropped()
-        return True
+        return action
 
     def call(self, method, login, decode):
         """One remote call; decode turns the method's parameter list into values. Gives (return type, value)."""
@@ -283,11 +293,11 @@ class RpcpHandler(socketserver.StreamRequestHandler):
         self.wfile.flush()
         return keep
 
-    def answer(self, status, body, compress, keep, file_name=b"", garble=False):
+    def answer(self, status, body, compress, keep, file_name=b"", garble=None):
         if compress and body:
             body = zlib.compress(body, 6)
-        length = len(body)
-        if garble:
+        length = 0x7FFFFFFF if garble == "oversize" else len(body)
+        if garble == "garble":
             body = body[:len(body) // 2]
         self.wfile.write(build_header(status, b"", length, compress and bool(body), keep, file_name) + body)
         if garble:
@@ -322,6 +332,15 @@ class ThreadingServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
 ENDPOINTS = {"xmlrpc/": "text/xml", "json/": "application/json"}
 
 
+# A file name in a Content-Type travels form-encoded ("+" for a blank) in Windows-1252.
+def form_encode(name):
+    return urllib.parse.quote_plus(to_ansi(name), safe="-_.")
+
+
+def form_decode(text):
+    return from_ansi(urllib.parse.unquote_to_bytes(text.replace("+", " ")))
+
+
 class HttpHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -340,10 +359,16 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
         if not auth.startswith("Basic "):
             return ("", "")
         try:
-            name, _, password = base64.b64decode(auth[6:], validate=True).decode("utf-8").partition(":")
-        except (ValueError, UnicodeDecodeError):
+            raw = base64.b64decode(auth[6:], validate=True)
+        except ValueError:
             return ("", "")
-        return (from_ansi(to_ansi(name)), password)
+        # Basic authentication names no character set: UTF-8 where the bytes are that, else Windows-1252.
+        try:
+            text = raw.decode("utf-8")
+        except UnicodeDecodeError:
+            text = from_ansi(raw)
+        name, _, password = text.partition(":")
+        return (name, password)
 
     def read_body(self):
         if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
@@ -358,7 +383,7 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
             raise WireError(f"Unknown Content-Encoding {self.headers['Content-Encoding']}")
         return body
 
-    def send(self, status, content_type, body, compressed=False, file_name=None, garble=False):
+    def send(self, status, content_type, body, compressed=False, file_name=None, garble=None):
         peer = self.server.peer
         content_type = peer.control.option("contentType", content_type) if content_type != "application/octet-stream" \
             else content_type
@@ -366,17 +391,17 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
             body = zlib.compress(body, 6)
         self.send_response(status)
         if file_name is not None:
-            content_type += f'; name="{urllib.parse.quote(file_name)}"'
+            content_type += f'; name="{form_encode(file_name)}"'
         elif status != 204:
             content_type += "; charset=utf-8"
         if status != 204:
             self.send_header("Content-Type", content_type)
-            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Content-Length", str(0x7FFFFFFF if garble == "oversize" else len(body)))
         if compressed and body:
             self.send_header("Content-Encoding", "deflate")
         self.end_headers()
         if garble:
-            self.wfile.write(body[:len(body) // 2])
+            self.wfile.write(body[:len(body) // 2] if garble == "garble" else body)
             self.wfile.flush()
             raise Dropped()
         if status != 204:
@@ -429,7 +454,7 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
     def upload(self, peer, rest, content_type, body):
         if not content_type.startswith("application/octet-stream; name=\""):
             raise ServerError(BAD_REQUEST, "Upload without application/octet-stream and a name")
-        name = urllib.parse.unquote(content_type.split("name=", 1)[1].strip().strip('"'))
+        name = form_decode(content_type.split("name=", 1)[1].strip().strip('"'))
         path, _, query = rest.partition("?")
         peer.apply_control("upload")
         peer.state.upload(self.login(), urllib.parse.unquote(path), urllib.parse.unquote(query), name, body)

@@ -1,5 +1,6 @@
 """The groupware server's objects, locks, logins and files, and the handlers of its 53 remote methods."""
 
+import base64
 import copy
 import datetime
 import json
@@ -9,7 +10,7 @@ import secrets
 import threading
 
 from groupware_schema import METHODS, RECORDS, SERVER_FIELDS, STORES, complete, default, is_list, is_record
-from groupware_wire import BINARY, DATETIME, datetime_to_days
+from groupware_wire import BINARY, datetime_to_days
 
 # Error codes of the server. Codes above 700 are user errors: the client reports them as such, less 700.
 BAD_REQUEST = 400
@@ -42,7 +43,6 @@ def account_name(login):
 
 def _to_json(kind, value):
     """A field value in the state file: binary as base64, everything else as it is."""
-    import base64
     if kind == BINARY:
         return base64.b64encode(value).decode("ascii")
     if is_record(kind):
@@ -53,7 +53,6 @@ def _to_json(kind, value):
 
 
 def _from_json(kind, value):
-    import base64
     if kind == BINARY:
         return base64.b64decode(value)
     if is_record(kind):
@@ -206,7 +205,7 @@ class State:
         return self._view(store, self._find(store, ident))
 
     def _list(self, store, session, *ignored):
-        record = METHODS_RESULT_RECORD.get(store)
+        record = LIST_RECORDS.get(store)
         shown = [self._view(store, obj) for obj in sorted(self.stores[store].values(), key=lambda o: o["ID"])]
         if record:
             shown = [{name: obj.get(name, default(field)) for name, field in RECORDS[record]} for obj in shown]
@@ -319,4 +318,4 @@ class State:
 
 
 # The lists whose elements are a shorter record than the store keeps.
-METHODS_RESULT_RECORD = {"users": "UserItem", "rules": "RuleItem"}
+LIST_RECORDS = {"users": "UserItem", "rules": "RuleItem"}

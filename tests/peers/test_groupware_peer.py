@@ -22,9 +22,9 @@ def make_certificates(folder):
     def run(*args):
         subprocess.run(["openssl", *args], check=True, capture_output=True, cwd=folder)
 
-    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+    run("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
         "-subj", "/CN=Test CA")
-    run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
+    run("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
         "/CN=localhost")
     with open(os.path.join(folder, "ext.cnf"), "w") as file:
         file.write("subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1\n")
@@ -42,17 +42,21 @@ def rpcp_header(kind, method, length, user=b"admin", password=b"admin", compress
     return data.replace(b"\\", b"\\\\").replace(b"\n", b"\\n") + b"\n"
 
 
-def read_rpcp_answer(stream):
-    line = stream.readline()
+def line_unescape(line):
     data = bytearray()
     i = 0
-    while i < len(line) - 1:
+    while i < len(line) - 1:  # the line feed at the end is no part of the header
         if line[i] == 0x5C:
             i += 1
             data.append(0x0A if line[i] == ord("n") else line[i])
         else:
             data.append(line[i])
         i += 1
+    return data
+
+
+def read_rpcp_answer(stream):
+    data = line_unescape(stream.readline())
     assert data[:7] == b"RPCP1.0" and data[7] == 4, data
     length, status = struct.unpack("<ii", data[10:18])
     message = bytes(data[19:19 + data[18]])
@@ -215,8 +219,29 @@ class PeerTest(unittest.TestCase):
         with self.assertRaises(http.client.RemoteDisconnected):
             self.json_call("RpcProfiles.GetList", [False])
         with open(self.control_file, "w") as file:
+            json.dump({"hang": ["RpcProfiles.GetList"], "garble": ["RpcGroups.GetCompleteList"],
+                       "oversize": ["RpcTopics.GetCompleteList"]}, file)
+        os.utime(self.control_file, ns=(2, 2))
+        sock = socket.create_connection(("127.0.0.1", self.ports["rpcp"]), timeout=0.5)
+        with sock, sock.makefile("rwb") as stream:
+            stream.write(rpcp_header(3, b"RpcProfiles.GetList", 4) + struct.pack("<i", 0))
+            stream.flush()
+            with self.assertRaises(socket.timeout):
+                stream.readline()
+        for method, damage in (("RpcGroups.GetCompleteList", "garble"), ("RpcTopics.GetCompleteList", "oversize")):
+            with self.subTest(damage):
+                sock = socket.create_connection(("127.0.0.1", self.ports["rpcp"]))
+                with sock, sock.makefile("rwb") as stream:
+                    stream.write(rpcp_header(3, method.encode(), 4) + struct.pack("<i", 0))
+                    stream.flush()
+                    header = stream.readline()
+                    announced = struct.unpack("<i", line_unescape(header)[10:14])[0]
+                    body = stream.read()
+                self.assertLess(len(body), announced)
+                self.assertEqual(damage == "oversize", announced == 0x7FFFFFFF)
+        with open(self.control_file, "w") as file:
             json.dump({"contentType": "text/html"}, file)
-        os.utime(self.control_file, ns=(1, 1))  # a second write within one tick must still count as a change
+        os.utime(self.control_file, ns=(3, 3))  # a second write within one tick must still count as a change
         _, media, _ = self.post("/json/", "application/json", b'{"version":"1.1","method":"x","params":[]}')
         self.assertTrue(media.startswith("text/html"))
 
@@ -234,7 +259,7 @@ class PeerTest(unittest.TestCase):
             self.assertEqual((200, content, b"a b.bin"), (status, body, name))
         status, media, body = self.post("/xmlrpc/files/a.bin", "application/octet-stream", None,
                                         headers={"Accept": "application/octet-stream"})
-        self.assertEqual((200, 'application/octet-stream; name="a%20b.bin"', content), (status, media, body))
+        self.assertEqual((200, 'application/octet-stream; name="a+b.bin"', content), (status, media, body))
         status, media, body = self.post("/json/files/none", "application/octet-stream", None,
                                         headers={"Accept": "application/octet-stream"})
         self.assertEqual("File (files/none) not found", json.loads(body)["error"]["message"])

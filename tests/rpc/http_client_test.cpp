@@ -39,7 +39,8 @@ struct HttpServer {
     Answer answer;
     LoopbackServer server;
 
-    explicit HttpServer(Answer reply, const test::TlsSetup* tls = nullptr)
+    explicit HttpServer(Answer reply, const test::TlsSetup* tls = nullptr,
+                        platform::AddressFamily family = platform::AddressFamily::IPv4)
         : answer(std::move(reply)),
           server(
               [this](TZelNetStream& connection) {
@@ -54,7 +55,7 @@ struct HttpServer {
                       current(connection, request);
                   }
               },
-              platform::AddressFamily::IPv4, tls) {}
+              family, tls) {}
 
     void Set(Answer reply) {
         const std::lock_guard guard(lock);
@@ -122,8 +123,8 @@ TEST(HttpRpcClient, XmlCallPostsTheEnvelopeWithTheRequestHeaders) {
 }
 
 TEST(HttpRpcClient, JsonCallPostsToItsEndpoint) {
-    HttpServer http(Reply(200, "application/json; charset=utf-8", kJsonAnswer));
-    auto client = ClientFor<TZelJsonClient>(http.server.Port());
+    HttpServer http(Reply(200, "application/json; charset=utf-8", kJsonAnswer), nullptr, platform::AddressFamily::IPv6);
+    auto client = ClientFor<TZelJsonClient>(http.server.Port(), "[::1]");
     std::string response;
     client->Call("RpcItems.New", "5", response);
     EXPECT_EQ(response, kJsonAnswer);
@@ -162,6 +163,7 @@ TEST(HttpRpcClient, ServerErrorsRaiseByTheCodeRuleAndKeepTheDocument) {
 TEST(HttpRpcClient, ContentTypeIsCheckedByItsLeadingCharacters) {
     HttpServer http(Reply(200, "TEXT/XML; charset=ISO-8859-1", kXmlAnswer));
     auto client = ClientFor<TZelXmlRpcClient>(http.server.Port());
+    client->KeepAlive = true;
     std::string response;
     client->Call("A.B", "", response);
     EXPECT_EQ(response, kXmlAnswer);
@@ -174,6 +176,10 @@ TEST(HttpRpcClient, ContentTypeIsCheckedByItsLeadingCharacters) {
         EXPECT_EQ(error.ErrorCode(), 200);
         EXPECT_STREQ(error.what(), "Invalid response content type. Server message: HTTP/1.1 200 OK.");
     }
+    EXPECT_FALSE(client->Connected());
+    http.Set(Reply(200, "text/xml", kXmlAnswer));
+    client->Call("A.B", "", response);
+    EXPECT_EQ(response, kXmlAnswer);
 }
 
 TEST(HttpRpcClient, DeflateWorksBothWaysAndIsReadInAnyLetterCase) {
@@ -397,6 +403,57 @@ TEST(HttpRpcClient, HttpsChecksTheCertificateAndTheProtocolVersion) {
         EXPECT_THROW(refused->Call("A.B", "", response), EZelTransportError);
         EXPECT_TRUE(refusing.seen.empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(HttpRpcClient, PeerThatClosesWhileWeSendGivesAnErrorNotASignal) {
+    LoopbackServer server([](TZelNetStream&) {});
+    auto client = ClientFor<TZelJsonClient>(server.Port());
+    std::string response;
+    EXPECT_THROW(client->Call("A.B", std::string(16u << 20, 'x'), response), EZelTransportError);
+    EXPECT_FALSE(client->Connected());
+}
+
+// The plain client that the maker's web services use: redirects when asked, Basic authentication, a file as target.
+TEST(HttpClient, FollowsRedirectsWhenAskedAndDownloadsIntoAFile) {
+    test::TempDir dir;
+    HttpServer http([](TZelNetStream& c, const HttpRequest& request) {
+        if (request.Target == "/files/versions.json") {
+            test::WriteHttpResponse(c, 302, "", "", {"Location: /files/v2.json"});
+        } else {
+            test::WriteHttpResponse(c, 200, "application/json", R"({"releases":[]})");
+        }
+    });
+    TZelHttpClient client;
+    client.Options.UserAgent = "KRV-Fenwix";
+    client.Options.UseBasicAuth = true;
+    client.Options.UserName = "storage";
+    client.Options.Password = "secret";
+    TZelHttpRequest request;
+    request.Url = "http://127.0.0.1:" + std::to_string(http.server.Port()) + "/files/versions.json";
+    auto answer = client.Perform(request);
+    EXPECT_EQ(answer.StatusCode, 302);
+    EXPECT_EQ(answer.Header("location"), "/files/v2.json");
+
+    client.Options.FollowRedirects = true;
+    request.ResponseFile = dir / "versions.json";
+    std::int64_t received = 0;
+    TZelHttpProgress progress;
+    progress.OnProgress = [&](bool sending, std::int64_t done) {
+        if (!sending) received = done;
+    };
+    answer = client.Perform(request, progress);
+    EXPECT_EQ(answer.StatusCode, 200);
+    EXPECT_TRUE(answer.Body.empty());
+    EXPECT_EQ(LoadFileToString(dir / "versions.json"), R"({"releases":[]})");
+    EXPECT_EQ(received, 15);
+    const auto seen = http.Last();
+    EXPECT_EQ(seen.Target, "/files/v2.json");
+    EXPECT_EQ(seen.Headers.at("user-agent"), "KRV-Fenwix");
+    EXPECT_EQ(seen.Headers.at("authorization"), "Basic " + Base64EncodeStr("storage:secret"));
 }
 
 } // namespace

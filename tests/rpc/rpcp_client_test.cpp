@@ -102,17 +102,34 @@ TEST(RpcpClient, KeepAliveReusesOneConnectionAndWithoutItEachCallConnects) {
     EXPECT_TRUE(echo.Last().Header.KeepAlive);
 }
 
+// A server that ends the connection after one answer; over TLS it sends its close notice first.
 TEST(RpcpClient, ConnectedTurnsFalseWhenThePeerCloses) {
-    LoopbackServer server([](TZelNetStream& connection) {
-        RpcpRequest request;
-        if (test::ReadRpcpRequest(connection, request)) test::WriteRpcpResponse(connection, 200, "x");
-    });
-    auto client = ClientFor(server.Port());
-    client->KeepAlive = true;
-    EXPECT_FALSE(client->Connected());
-    std::string response;
-    client->Call("A.B", "", response);
-    EXPECT_TRUE(test::WaitUntil([&] { return !client->Connected(); }));
+    const test::TlsSetup tls{Certs().ServerCert, Certs().ServerKey};
+    for (const auto* setup : {static_cast<const test::TlsSetup*>(nullptr), &tls}) {
+        SCOPED_TRACE(setup != nullptr ? "TLS" : "plain");
+        std::atomic<bool> answered{false};
+        std::atomic<bool> mayClose{false};
+        LoopbackServer server(
+            [&](TZelNetStream& connection) {
+                RpcpRequest request;
+                if (!test::ReadRpcpRequest(connection, request)) return;
+                test::WriteRpcpResponse(connection, 200, "x");
+                answered = true;
+                while (!mayClose) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            },
+            platform::AddressFamily::IPv4, setup);
+        auto client = ClientFor(server.Port(), "localhost");
+        client->UseTls = setup != nullptr;
+        client->CaFile = Certs().CaFile;
+        client->KeepAlive = true;
+        EXPECT_FALSE(client->Connected());
+        std::string response;
+        client->Call("A.B", "", response);
+        ASSERT_TRUE(test::WaitUntil([&] { return answered.load(); }));
+        EXPECT_TRUE(client->Connected());
+        mayClose = true;
+        EXPECT_TRUE(test::WaitUntil([&] { return !client->Connected(); }));
+    }
 }
 
 TEST(RpcpClient, CompressionWorksBothWays) {
@@ -464,10 +481,16 @@ TEST(RpcpClient, TlsChecksTheCertificateAndTheHostName) {
         EXPECT_FALSE(client->Connected());
         EXPECT_TRUE(server.seen.empty());
     }
+    // A refused certificate leaves the client usable: trusting the right authority makes the next call work.
     auto client = ClientFor(echo.server.Port(), "localhost");
     client->UseTls = true;
     client->CaFile = Certs().CaFile.string() + ".missing";
     EXPECT_THROW(client->Call("A.B", "", response), EZelTransportError);
+    client->CaFile.clear();
+    EXPECT_THROW(client->Call("A.B", "", response), EZelTransportError);
+    client->CaFile = Certs().CaFile;
+    client->Call("A.B", "trusted now", response);
+    EXPECT_EQ(response, "echo:trusted now");
 }
 
 TEST(RpcpClient, PeerThatClosesWhileWeWriteGivesAnErrorNotASignal) {

@@ -148,10 +148,10 @@ TestCertificates MakeTestCertificates(const std::filesystem::path& folder) {
                                  "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\n"
                                  "extendedKeyUsage=serverAuth\n";
     const std::vector<std::vector<std::string>> steps{
-        {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", made.CaFile.string(),
-         "-days", "2", "-subj", "/CN=Fenwix Test CA"},
-        {"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", made.KeyFile.string(), "-out", request, "-subj",
-         "/CN=localhost"},
+        {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         key, "-out", made.CaFile.string(), "-days", "2", "-subj", "/CN=Fenwix Test CA"},
+        {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         made.KeyFile.string(), "-out", request, "-subj", "/CN=localhost"},
         {"openssl", "x509", "-req", "-in", request, "-CA", made.CaFile.string(), "-CAkey", key, "-CAcreateserial",
          "-out", made.CertFile.string(), "-days", "2", "-extfile", extensions},
     };

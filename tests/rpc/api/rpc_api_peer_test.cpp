@@ -9,6 +9,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,18 +28,12 @@
 #include "rpc/api/rpc_topicslib_intf.h"
 #include "rpc/api/rpc_userfieldslib_intf.h"
 #include "rpc/api/rpc_userslib_intf.h"
+#include "rpc/zel_jsonclient.h"
 #include "rpc/zel_rpcerror.h"
 #include "rpc/zel_rpcpclient.h"
+#include "rpc/zel_xmlrpcclient.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
-#if __has_include("rpc/zel_xmlrpcclient.h")
-#include "rpc/zel_xmlrpcclient.h"
-#define FENWIX_HAS_XMLRPC 1
-#endif
-#if __has_include("rpc/zel_jsonclient.h")
-#include "rpc/zel_jsonclient.h"
-#define FENWIX_HAS_JSONRPC 1
-#endif
 
 namespace {
 
@@ -271,14 +266,10 @@ const Protocol kProtocols[] = {
 std::unique_ptr<TZelRpcClient> MakeClient(TZelRpcProtocolKind kind) {
     switch (kind) {
         case pkRpcp: return std::make_unique<TZelRpcpClient>();
-#ifdef FENWIX_HAS_XMLRPC
         case pkXmlRpc: return std::make_unique<TZelXmlRpcClient>();
-#endif
-#ifdef FENWIX_HAS_JSONRPC
         case pkJsonRpc: return std::make_unique<TZelJsonClient>();
-#endif
-        default: return nullptr;
     }
+    throw std::invalid_argument("unknown protocol");
 }
 
 class RpcApiPeer : public testing::TestWithParam<Protocol> {
@@ -299,7 +290,6 @@ protected:
     void SetUp() override {
         const Protocol& protocol = GetParam();
         transport = MakeClient(protocol.kind);
-        if (!transport) GTEST_SKIP() << "the transport of " << protocol.name << " is not built yet";
         profile.ID = 1;
         admin.ID = 2;
         admin.ProfileRef = 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rpc/api/rpc_filterslib_types.h"
@@ -167,29 +168,44 @@ TEST(RpcApi, EnumerationsAndSetsHaveTheServersOrdinals) {
 }
 
 TEST(RpcApi, NotificationsReachTheirHandlersWhileSubscribed) {
-    ScriptedClient client(pkRpcp);
-    TZelRpcEventSource source(pkRpcp);
-    std::vector<std::int32_t> ids;
-    std::string user;
-    {
-        TRpcItems items(client);
-        items.Subscribe(source);
-        items.OnLockStateChanged = [&](const TZelRpcIntegerArray& changed, const TRpcLockData& lock) {
-            ids = changed.Items();
-            user = lock.UserName;
-        };
-        ASSERT_EQ(1U, source.Handlers("RpcItems.LockStateChanged").size());
-        ASSERT_EQ(1U, source.Handlers("RpcItems.ViewOptionChanged").size());
-        // IDs 3 and 5, then the lock data of user 7, "admin".
-        const std::string payload = test::Bytes({12, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 5, 0,   0,   0,   17,  0,  0,
-                                                 0,  2, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0, 'a', 'd', 'm', 'i', 'n'});
-        const auto handler = source.Handlers("RpcItems.LockStateChanged")[0];
-        handler.Code(handler.Object, payload);
-        EXPECT_EQ((std::vector<std::int32_t>{3, 5}), ids);
-        EXPECT_EQ("admin", user);
-        // Without a handler a receiver does nothing, not even read.
-        items.DoReadingStateChanged("garbage");
+    // "RpcItems.LockStateChanged" with the IDs 3 and 5 and the lock data of user 7, "admin", in each encoding.
+    const std::pair<TZelRpcProtocolKind, std::string> payloads[] = {
+        {pkRpcp, test::Bytes({12, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 5, 0,   0,   0,   17,  0,  0,
+                              0,  2, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0, 'a', 'd', 'm', 'i', 'n'})},
+        {pkXmlRpc,
+         "<?xml version=\"1.0\"?><methodCall><methodName>RpcItems.LockStateChanged</methodName><params>"
+         "<param><value><array><data><value><i4>3</i4></value><value><i4>5</i4></value></data></array></value></param>"
+         "<param><value><struct><member><name>LockState</name><value><i4>2</i4></value></member><member><name>UserRef"
+         "</name><value><i4>7</i4></value></member><member><name>UserName</name><value>admin</value></member>"
+         "</struct></value></param></params></methodCall>"},
+        {pkJsonRpc, R"({"version":"1.1","method":"RpcItems.LockStateChanged","params":[[3,5],)"
+                    R"({"LockState":2,"UserRef":7,"UserName":"admin"}]})"},
+    };
+    for (const auto& [kind, payload] : payloads) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ScriptedClient client(kind);
+        TZelRpcEventSource source(kind);
+        std::vector<std::int32_t> ids;
+        TRpcLockData lock;
+        {
+            TRpcItems items(client);
+            items.Subscribe(source);
+            items.OnLockStateChanged = [&](const TZelRpcIntegerArray& changed, const TRpcLockData& data) {
+                ids = changed.Items();
+                lock = data;
+            };
+            ASSERT_EQ(1U, source.Handlers("RpcItems.LockStateChanged").size());
+            ASSERT_EQ(1U, source.Handlers("RpcItems.ViewOptionChanged").size());
+            const auto handler = source.Handlers("RpcItems.LockStateChanged")[0];
+            handler.Code(handler.Object, payload);
+            EXPECT_EQ((std::vector<std::int32_t>{3, 5}), ids);
+            EXPECT_EQ(lsLocked, lock.LockState);
+            EXPECT_EQ(7, lock.UserRef);
+            EXPECT_EQ("admin", lock.UserName);
+            // Without a handler a receiver does nothing, not even read.
+            items.DoReadingStateChanged("garbage");
+        }
+        EXPECT_TRUE(source.Handlers("RpcItems.LockStateChanged").empty()) << "the destructor unregisters";
+        EXPECT_TRUE(source.Handlers("RpcItems.ViewOptionChanged").empty());
     }
-    EXPECT_TRUE(source.Handlers("RpcItems.LockStateChanged").empty()) << "the destructor unregisters";
-    EXPECT_TRUE(source.Handlers("RpcItems.ViewOptionChanged").empty());
 }
