@@ -1,0 +1,322 @@
+#include "ui/zel_status.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "ui/zel_lang.h"
+#include "ui/zel_pagecontrol.h"
+#include "ui/zel_qstring.h"
+
+TZelStatus* ZelStatus = nullptr;
+
+namespace {
+
+constexpr int kWidth = 506;
+constexpr int kMinHeight = 60;
+constexpr int kFadeStepMs = 40;
+constexpr int kFadeStep = 20;
+constexpr int kMessageTimeMs = 5000;
+
+// Shows its text as it is: Qt's own progress bar would read "%p", "%v" and "%m" in it as placeholders.
+class TStatusProgressBar : public QProgressBar {
+public:
+    using QProgressBar::QProgressBar;
+    void SetText(const QString& text) {
+        text_ = text;
+        setTextVisible(!text.isEmpty());
+        update();
+    }
+    [[nodiscard]] QString text() const override { return text_; }
+
+private:
+    QString text_;
+};
+
+Qt::WindowFlags StatusFlags(bool closeBox) {
+    Qt::WindowFlags flags = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                            Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (closeBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return flags;
+}
+
+const QScreen* ScreenNearest(const QRect& area) {
+    const QScreen* best = QGuiApplication::primaryScreen();
+    long bestDistance = std::numeric_limits<long>::max();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect geometry = screen->geometry();
+        if (geometry.intersects(area)) return screen;
+        const QPoint d = geometry.center() - area.center();
+        const long distance = static_cast<long>(d.x()) * d.x() + static_cast<long>(d.y()) * d.y();
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = screen;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QPoint StatusWindowPosition(const QRect& trayArea, const QRect& workArea, const QSize& size) {
+    const int left = trayArea.x() + trayArea.width() / 2 < workArea.x() + workArea.width() / 2
+                         ? workArea.x()
+                         : workArea.x() + workArea.width() - size.width();
+    const int top = trayArea.y() + trayArea.height() / 2 < workArea.y() + workArea.height() / 2
+                        ? workArea.y()
+                        : workArea.y() + workArea.height() - size.height();
+    return {left, top};
+}
+
+TZelStatus::TZelStatus(QWidget* parent) : QWidget(parent, StatusFlags(false)), fader_(this), messageTime_(this) {
+    setObjectName(QStringLiteral("ZelStatus"));
+    setWindowTitle(QStringLiteral("KRV Fenwix Status"));
+    // Shown beside the tray without ever taking the focus from what the user is doing.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    QFont small = font();
+    small.setFamilies({QStringLiteral("Tahoma"), small.family()});
+    small.setPixelSize(11);
+    setFont(small);
+
+    pageControl_ = new TZelPageControl(this);
+    pageControl_->setObjectName(QStringLiteral("ZelPageControl"));
+    pageControl_->setFocusPolicy(Qt::NoFocus);
+    pageControl_->setDocumentMode(true);
+    pageControl_->tabBar()->hide();
+
+    statusPage_ = new QWidget;
+    statusPage_->setObjectName(QStringLiteral("cxTSStatus"));
+    statusLabel_ = new QLabel(statusPage_);
+    statusLabel_->setObjectName(QStringLiteral("cxLabelStatus"));
+    statusLabel_->setTextFormat(Qt::PlainText);
+    statusLabel_->setMinimumHeight(17);
+    auto* progressBar = new TStatusProgressBar(statusPage_);
+    progressBar_ = progressBar;
+    progressBar_->setObjectName(QStringLiteral("cxProgressBar"));
+    progressBar_->setMinimumHeight(21);
+    progressBar_->setAlignment(Qt::AlignCenter);
+    progressBar->SetText({});
+    auto* statusLayout = new QVBoxLayout(statusPage_);
+    statusLayout->setContentsMargins(8, 8, 8, 8);
+    statusLayout->setSpacing(6);
+    statusLayout->addWidget(statusLabel_);
+    statusLayout->addWidget(progressBar_);
+
+    messagePage_ = new QWidget;
+    messagePage_->setObjectName(QStringLiteral("cxTSMessage"));
+    messageLabel_ = new QLabel(messagePage_);
+    messageLabel_->setObjectName(QStringLiteral("cxLabelMessage"));
+    messageLabel_->setTextFormat(Qt::PlainText);
+    messageLabel_->setWordWrap(true);
+    messageLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* messageLayout = new QVBoxLayout(messagePage_);
+    messageLayout->setContentsMargins(8, 8, 8, 8);
+    messageLayout->addWidget(messageLabel_);
+    messagePage_->installEventFilter(this);
+    messageLabel_->installEventFilter(this);
+
+    pageControl_->addTab(statusPage_, QString());
+    pageControl_->addTab(messagePage_, QString());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pageControl_);
+    connect(pageControl_, &QTabWidget::currentChanged, this, &TZelStatus::PageShown);
+
+    fader_.setObjectName(QStringLiteral("Fader"));
+    fader_.setInterval(kFadeStepMs);
+    connect(&fader_, &QTimer::timeout, this, &TZelStatus::FaderTimer);
+    messageTime_.setObjectName(QStringLiteral("MessageTime"));
+    messageTime_.setInterval(kMessageTimeMs);
+    messageTime_.setSingleShot(true);
+    connect(&messageTime_, &QTimer::timeout, this, &TZelStatus::FadeOut);
+
+    setFixedWidth(kWidth);
+    SetOpacity(0);
+    SetClickable(false);
+    FitHeight();
+    // The native window exists from the start, hidden, so that the first fade-in only has to show it.
+    winId();
+    ResetStatus(ZelLangText("TZelMain.Inactive", "KRV Fenwix ist inaktiv."));
+    pageControl_->setCurrentWidget(statusPage_);
+    if (ZelLang != nullptr) ZelLang->TranslateForm(this);
+}
+
+void TZelStatus::FadeIn() {
+    messageTime_.stop();
+    SetClickable(false);
+    if (opacity_ == 255 && fadeState_ != fsFadingOut) return;
+    PositionNearTray();
+    fadeState_ = fsFadingIn;
+    // A hidden window appears only after the usual delay of a tool tip, so that passing over the icon shows nothing.
+    fader_.setInterval(opacity_ > 0 ? kFadeStepMs : style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, this));
+    fader_.start();
+    if (!isVisible()) show();
+}
+
+void TZelStatus::FadeOut() {
+    if (opacity_ <= 0 && fadeState_ != fsFadingIn) return;
+    fadeState_ = fsFadingOut;
+    fader_.start();
+}
+
+void TZelStatus::FaderTimer() {
+    if (fadeState_ == fsFadingIn) {
+        SetOpacity(std::min(255, opacity_ + kFadeStep));
+        if (opacity_ == 255) {
+            fader_.stop();
+            fadeState_ = fsIdle;
+        }
+    } else if (fadeState_ == fsFadingOut) {
+        SetOpacity(std::max(0, opacity_ - kFadeStep));
+        if (opacity_ == 0) Hidden();
+    } else {
+        fader_.stop();
+    }
+    if (fadeState_ != fsIdle && fader_.interval() != kFadeStepMs) {
+        fader_.setInterval(kFadeStepMs);
+        fader_.start();
+    }
+}
+
+void TZelStatus::Hidden() {
+    fader_.stop();
+    fadeState_ = fsIdle;
+    SetOpacity(0);
+    hide();
+    pageControl_->setCurrentWidget(statusPage_);
+}
+
+void TZelStatus::SetOpacity(int opacity) {
+    opacity_ = opacity;
+    setWindowOpacity(opacity / 255.0);
+}
+
+void TZelStatus::ResetStatus(std::string_view text) {
+    SetStatusText(text);
+    SetProgressText({});
+    SetProgressPosition(0);
+}
+
+void TZelStatus::SetStatusText(std::string_view text) {
+    const QString caption = AnsiToQString(text);
+    if (statusLabel_->text() != caption) statusLabel_->setText(caption);
+}
+
+void TZelStatus::SetProgressText(std::string_view text) {
+    auto* bar = static_cast<TStatusProgressBar*>(progressBar_);
+    const QString caption = AnsiToQString(text);
+    if (bar->text() != caption) bar->SetText(caption);
+}
+
+void TZelStatus::SetProgressMax(int value) {
+    if (value == progressMax_) return;
+    progressMax_ = value;
+    // Qt shows a busy bar for an empty range; a maximum of 0 shows an empty bar instead.
+    progressBar_->setRange(0, std::max(1, value));
+}
+
+void TZelStatus::SetProgressPosition(int value) {
+    const int position = std::clamp(value, 0, std::max(1, progressMax_));
+    if (progressBar_->value() != position) progressBar_->setValue(position);
+}
+
+void TZelStatus::ShowNotification(std::string_view text) {
+    messageLabel_->setText(AnsiToQString(text));
+    FadeIn();
+    pageControl_->setCurrentWidget(messagePage_);
+    FitHeight();
+    messageTime_.start();
+    SetClickable(true);
+}
+
+void TZelStatus::PageShown(int /*index*/) {
+    SetClickable(pageControl_->currentWidget() == messagePage_);
+    FitHeight();
+}
+
+void TZelStatus::SetClickable(bool clickable) {
+    // The status page ignores clicks; the message page takes them and has a close box.
+    pageControl_->setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
+    if (clickable_ == clickable && windowFlags() == StatusFlags(clickable)) return;
+    clickable_ = clickable;
+    const Qt::WindowFlags flags = StatusFlags(clickable);
+    if (windowHandle() != nullptr) {
+        // Changing the flags of the widget would hide and map the window anew; its native window takes them as is.
+        overrideWindowFlags(flags);
+        windowHandle()->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
+}
+
+void TZelStatus::FitHeight() {
+    // A long message makes the window taller rather than being cut, up to half the screen.
+    const QWidget* page = pageControl_->currentWidget();
+    int wanted = kMinHeight;
+    if (page != nullptr && page->layout() != nullptr) {
+        const QLayout* layout = page->layout();
+        wanted = std::max(wanted, layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth)
+                                                              : layout->totalSizeHint().height());
+    }
+    if (const QScreen* screen = this->screen())
+        wanted = std::min(wanted, std::max(kMinHeight, screen->availableGeometry().height() / 2));
+    if (wanted == height() && minimumHeight() == wanted) return;
+    const int grown = wanted - height();
+    setFixedHeight(wanted);
+    if (isVisible() && anchoredAtBottom_) move(x(), y() - grown);
+}
+
+void TZelStatus::PositionNearTray() {
+    const QRect tray = trayGeometry_ ? trayGeometry_() : QRect();
+    const QSize size = frameGeometry().size();
+    if (tray.isValid()) {
+        const QRect work = ScreenNearest(tray)->availableGeometry();
+        const QPoint at = StatusWindowPosition(tray, work, size);
+        anchoredAtBottom_ = at.y() != work.y();
+        move(at);
+        return;
+    }
+    // Without a tray area that the desktop tells, the window goes where notifications usually appear.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect work = screen->availableGeometry();
+        anchoredAtBottom_ = true;
+        move(work.x() + work.width() - size.width(), work.y() + work.height() - size.height());
+    }
+}
+
+bool TZelStatus::event(QEvent* event) {
+    // A click into the window's frame keeps the message until the message itself is clicked.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::NonClientAreaMouseButtonPress)
+        messageTime_.stop();
+    return QWidget::event(event);
+}
+
+bool TZelStatus::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == messagePage_ || watched == messageLabel_) {
+        if (event->type() == QEvent::MouseButtonPress) messageTime_.stop();
+        if (event->type() == QEvent::MouseButtonRelease) FadeOut();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TZelStatus::closeEvent(QCloseEvent* event) {
+    // Closed with its close box, the window ends as a fade-out does, so the next fade-in starts from nothing.
+    messageTime_.stop();
+    fader_.stop();
+    fadeState_ = fsIdle;
+    SetOpacity(0);
+    pageControl_->setCurrentWidget(statusPage_);
+    event->accept();
+}
