@@ -1,10 +1,12 @@
 // The synchronisation switch, its countdown, the pool's configuration and the pass's worker.
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <QAction>
 #include <QMenu>
@@ -207,7 +209,8 @@ void TZelMain::StartSyncPass() {
     TZelSyncHooks hooks;
     const TDatabaseSettings database = settings.Database;
     const std::filesystem::path caFile = ZelData->Deployment().CaFile;
-    hooks.OpenDatabase = [database, caFile] { return OpenErpDatabase(database, caFile); };
+    auto erpAbort = std::make_shared<TZelErpAbort>();
+    hooks.OpenDatabase = [database, caFile, erpAbort] { return OpenErpDatabase(database, caFile, erpAbort); };
     const std::filesystem::path dataDir = place_.DataDir;
     const std::shared_ptr<TPassShared> shared = passShared_;
     hooks.SaveRowVersions = [shared, dataDir](const TZelSyncState& reached) {
@@ -231,7 +234,17 @@ void TZelMain::StartSyncPass() {
     auto pass = std::make_shared<TZelSyncPass>(std::move(options), state, std::move(hooks), logFile_.get());
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
     thread->SetShowRate(true);
-    thread->SetOnExecute([pass](TZelJobProgress& job, TZelRpcClient& client) {
+    thread->SetOnExecute([pass, erpAbort](TZelJobProgress& job, TZelRpcClient& client) {
+        // The database is aborted as soon as the job is, whatever statement it waits on.
+        std::jthread watcher([&job, erpAbort](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                if (job.Finished()) {
+                    erpAbort->Abort();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
         TJobSyncProgress progress(job);
         pass->SyncPassExecute(progress, client);
     });
