@@ -8,26 +8,13 @@
 
 #include "tests/support/test_support.h"
 #include "tests/ui/lang_fixtures.h"
-#include "ui/zel_baritem.h"
+#include "tests/ui/save_form.h"
 #include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_setresstrings.h"
 #include "ui/zel_status.h"
 
 namespace {
-
-// A window of the program with a menu button that keeps its shortcut to itself.
-class TZelSaveForm : public TZelForm {
-    Q_OBJECT
-public:
-    TZelSaveForm() {
-        button = new TdxBarButtonEx(this);
-        button->setObjectName("dxBBSaveAndClose");
-        button->SetCaption(QString::fromUtf8("Speichern und schließen"));
-        button->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    }
-    TdxBarButtonEx* button;
-};
 
 class WidgetsLang : public ::testing::Test {
 protected:
@@ -81,5 +68,3 @@ TEST_F(WidgetsLang, ATranslatedButtonKeepsItsShortcutText) {
     EXPECT_TRUE(form.button->text().startsWith("Save and close\t"));
     EXPECT_TRUE(form.button->text().endsWith("+S"));
 }
-
-#include "zel_widgets_lang_test.moc"
