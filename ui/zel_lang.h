@@ -155,7 +155,9 @@ public:
     // its meta-object chain, most derived first, up to the first of Qt's own classes, each only when some key
     // begins with it. So a class without Q_OBJECT is invisible here, and a base-class constructor, which sees only
     // its own class and its own children, is the wrong place to call it: call it at the end of the most derived
-    // constructor. During Apply each window and frame is translated once.
+    // constructor, or from a base class on QEvent::Polish, which arrives after construction and before the first
+    // show. Menus and actions are reached when the window is their parent. During Apply each window and frame is
+    // translated once.
     void TranslateForm(QWidget* form);
     void TranslateFrame(QWidget* frame);
     // Re-translates every top-level window, calls the changed handlers and makes this language's formats the

@@ -1,0 +1,27 @@
+#pragma once
+
+// The client class of the SMTP accounts area: one method for each of its remote methods, and a handler and a
+// receiver for each of its notifications. It sends through the client given to it, which must outlive it.
+
+#include <cstdint>
+#include <string>
+
+#include "rpc/api/rpc_api.h"
+#include "rpc/api/rpc_smtpaccountslib_types.h"
+
+class TRpcSmtpAccounts : public TRpcApiClient {
+public:
+    explicit TRpcSmtpAccounts(TZelRpcClient& client);
+
+    // Handlers of the notifications, called by the receivers below.
+    TRpcNotifyEvent<std::int32_t, TRpcLockData> OnLockStateChanged;
+
+    TRpcSmtpAccountList GetList();
+    std::int32_t New(const TRpcSmtpAccount& SmtpAccount);
+    void Put(const TRpcSmtpAccount& SmtpAccount);
+    void Lock(std::int32_t ID);
+    void Unlock(std::int32_t ID);
+
+    // Receivers: each decodes its notification's payload and calls the handler, when one is set.
+    void DoLockStateChanged(const std::string& data);
+};

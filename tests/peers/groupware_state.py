@@ -1,0 +1,321 @@
+"""The groupware server's objects, locks, logins and files, and the handlers of its 53 remote methods."""
+
+import base64
+import copy
+import datetime
+import json
+import os
+import re
+import secrets
+import threading
+
+from groupware_schema import METHODS, RECORDS, SERVER_FIELDS, STORES, complete, default, is_list, is_record
+from groupware_wire import BINARY, datetime_to_days
+
+# Error codes of the server. Codes above 700 are user errors: the client reports them as such, less 700.
+BAD_REQUEST = 400
+LOGIN_FAILED = 401
+NOT_FOUND = 404
+LOCKED = 423
+NOT_LOCKED = 409
+UNKNOWN_METHOD = 501
+DUPLICATE = 705
+
+
+class ServerError(Exception):
+    def __init__(self, code, message):
+        super().__init__(message)
+        self.code = code
+        self.message = message
+
+
+def now_days():
+    return datetime_to_days(datetime.datetime.now().replace(microsecond=0))
+
+
+# The pooled client logs in as its 32-character instance identifier, "-" and the user's name.
+_INSTANCE_PREFIX = re.compile(r"^[0-9A-Fa-f]{32}-")
+
+
+def account_name(login):
+    return _INSTANCE_PREFIX.sub("", login, count=1)
+
+
+def _to_json(kind, value):
+    """A field value in the state file: binary as base64, everything else as it is."""
+    if kind == BINARY:
+        return base64.b64encode(value).decode("ascii")
+    if is_record(kind):
+        return {name: _to_json(field, value[name]) for name, field in RECORDS[kind]}
+    if is_list(kind):
+        return [_to_json(kind[1], element) for element in value]
+    return value
+
+
+def _from_json(kind, value):
+    if kind == BINARY:
+        return base64.b64decode(value)
+    if is_record(kind):
+        return complete(kind, {name: _from_json(field, value[name])
+                               for name, field in RECORDS[kind] if name in value})
+    if is_list(kind):
+        return [_from_json(kind[1], element) for element in value]
+    return value
+
+
+def _seed():
+    """A small server as a fresh installation has it: the administrator, two profiles and a few groups."""
+    stamp = now_days()
+    profiles = [
+        {"ID": 1, "UserRefs": [1], "Name": "Administratoren", "SystemRights": ["Administration"],
+         "PersonalRights": ["Items"], "Created": stamp, "Modified": stamp},
+        {"ID": 2, "Name": "Benutzer", "PersonalRights": ["Items"], "Created": stamp, "Modified": stamp},
+    ]
+    users = [{"ID": 1, "ProfileRef": 1, "ProfileName": "Administratoren", "State": 1, "Username": "admin",
+              "Password": "admin", "FormattedName": "Administrator", "Created": stamp, "Modified": stamp}]
+    groups = [
+        {"ID": 1, "Name": "Allgemein", "Path": "Allgemein", "WorkSpace": 3, "UserRefs": [1], "Created": stamp},
+        {"ID": 2, "ParentRef": 1, "Name": "Kontakte", "Path": "Allgemein\\Kontakte", "WorkSpace": 3, "Order": 1,
+         "Created": stamp},
+        {"ID": 3, "Name": "System", "Path": "System", "WorkSpace": 0, "Created": stamp},
+    ]
+    info = {"OnlineSince": stamp, "Version": "8.0 build 100", "Connections": 1, "MaxConnections": 100,
+            "MethodCount": len(METHODS), "KeepAlive": True, "Compress": True, "Edition": 1,
+            "AccessSmtpPort": 25, "PublicHost": "localhost", "PublicUrl": "http://localhost/"}
+    return {"profiles": profiles, "users": users, "groups": groups, "serverInfo": info}
+
+
+class State:
+    """Everything the server knows. One lock guards it all; every handler runs under it."""
+
+    def __init__(self, state_file=None, users=()):
+        self.lock = threading.RLock()
+        self.state_file = state_file
+        self.stores = {store: {} for store in STORES}
+        self.locks = {}  # (store, id) -> login name that holds it
+        self.settings = {}
+        self.files = {}  # server path -> (file name, bytes)
+        self.uploads = []  # (path, query, file name, size), for tests to look at
+        self.info = complete("ServerInfo", {})
+        self.next_id = 1000
+        seed = _seed()
+        if state_file and os.path.exists(state_file):
+            with open(state_file, encoding="utf-8") as file:
+                seed = json.load(file)
+        self._load(seed)
+        for name, password in users:
+            self._add_account(name, password)
+
+    def _load(self, data):
+        for store, (record, _) in STORES.items():
+            for value in data.get(store, []):
+                obj = _from_json(record, value)
+                self.stores[store][obj["ID"]] = obj
+                self.next_id = max(self.next_id, obj["ID"] + 1)
+        if "serverInfo" in data:
+            self.info = _from_json("ServerInfo", data["serverInfo"])
+        self.settings = dict(data.get("settings", {}))
+        for path, (name, content) in data.get("files", {}).items():
+            self.files[path] = (name, _from_json(BINARY, content))
+        self.next_id = max(self.next_id, data.get("nextId", 0))
+
+    def _add_account(self, name, password):
+        for user in self.stores["users"].values():
+            if user["Username"] == name:
+                user["Password"] = password
+                return
+        stamp = now_days()
+        user = complete("User", {"ID": self._new_id(), "ProfileRef": 1, "State": 1, "Username": name,
+                                 "Password": password, "FormattedName": name, "Created": stamp, "Modified": stamp})
+        self.stores["users"][user["ID"]] = user
+
+    def _new_id(self):
+        self.next_id += 1
+        return self.next_id - 1
+
+    def save(self):
+        """Writes the whole state, so that a test can compare what the server holds with what it expects."""
+        if not self.state_file:
+            return
+        data = {store: [_to_json(record, obj) for obj in self.stores[store].values()]
+                for store, (record, _) in STORES.items()}
+        data["serverInfo"] = _to_json("ServerInfo", self.info)
+        data["settings"] = self.settings
+        data["files"] = {path: [name, _to_json(BINARY, content)] for path, (name, content) in self.files.items()}
+        data["locks"] = [[store, ident, owner] for (store, ident), owner in self.locks.items()]
+        data["nextId"] = self.next_id
+        temporary = f"{self.state_file}.{os.getpid()}.tmp"
+        with open(temporary, "w", encoding="utf-8") as file:
+            json.dump(data, file, ensure_ascii=False, indent=1)
+        os.replace(temporary, self.state_file)
+
+    # -----------------------------------------------------------------------------------------------------------------
+    # Logins
+
+    def login(self, login, password):
+        """The user record of a login, or the server's refusal."""
+        if not login:
+            raise ServerError(LOGIN_FAILED, "Authentication required")
+        name = account_name(login)
+        with self.lock:
+            for user in self.stores["users"].values():
+                if user["Username"].lower() == name.lower():
+                    if user["Password"] != password or user["State"] != 1:
+                        break
+                    return user
+        raise ServerError(LOGIN_FAILED, "Invalid user name or password")
+
+    # -----------------------------------------------------------------------------------------------------------------
+    # Remote methods
+
+    def call(self, method, values, login):
+        """Runs one remote method for login with its decoded parameters; returns the value of its Return."""
+        params, result, operation, store = METHODS[method]
+        with self.lock:
+            user = self.login(*login)
+            session = (login[0], user)
+            handler = getattr(self, "_" + operation)
+            answer = handler(store, session, *values)
+            if operation in ("put", "new", "lock", "unlock", "put_settings"):
+                self.save()
+            return copy.deepcopy(answer)
+
+    def _find(self, store, ident):
+        obj = self.stores[store].get(ident)
+        if obj is None:
+            raise ServerError(NOT_FOUND, f"{STORES[store][1]} id ({ident}) not found")
+        return obj
+
+    def _lock_data(self, store, ident):
+        owner = self.locks.get((store, ident))
+        if owner is None:
+            return default("LockData")
+        holder = next((u for u in self.stores["users"].values()
+                       if u["Username"].lower() == account_name(owner).lower()), None)
+        return {"LockState": 2, "UserRef": holder["ID"] if holder else 0, "UserName": account_name(owner)}
+
+    def _view(self, store, obj):
+        shown = copy.deepcopy(obj)
+        shown["LockData"] = self._lock_data(store, obj["ID"])
+        if store == "users":
+            shown["Password"] = ""  # a password is taken, never handed out
+        return shown
+
+    def _get(self, store, session, ident, *ignored):
+        return self._view(store, self._find(store, ident))
+
+    def _list(self, store, session, *ignored):
+        record = LIST_RECORDS.get(store)
+        shown = [self._view(store, obj) for obj in sorted(self.stores[store].values(), key=lambda o: o["ID"])]
+        if record:
+            shown = [{name: obj.get(name, default(field)) for name, field in RECORDS[record]} for obj in shown]
+        return shown
+
+    def _visible_groups(self, store, session, *ignored):
+        # The groups a user works in: neither the system's own nor forbidden ones.
+        return [g for g in self._list(store, session) if g["WorkSpace"] not in (0, 1)]
+
+    def _rules(self, store, session, option):
+        wanted = {0: None, 1: 2, 2: 6, 3: 7}[option]  # trigger bit that each option asks for
+        return [r for r in self._list(store, session) if wanted is None or r["Triggers"] & (1 << wanted)]
+
+    def _check_unique(self, store, obj, ident=None):
+        key = {"users": "Username", "userfields": "Name"}.get(store)
+        if not key:
+            return
+        if not obj[key]:
+            raise ServerError(BAD_REQUEST, f"{STORES[store][1]} without {key}")
+        for other in self.stores[store].values():
+            if other["ID"] != ident and other[key].lower() == obj[key].lower():
+                raise ServerError(DUPLICATE, f"{STORES[store][1]} {obj[key]} already exists")
+
+    def _new(self, store, session, obj, create_locked=False):
+        self._check_unique(store, obj)
+        stamp = now_days()
+        obj = copy.deepcopy(obj)
+        obj.update(ID=self._new_id(), LockData=default("LockData"), Created=stamp, Modified=stamp)
+        self.stores[store][obj["ID"]] = obj
+        if create_locked:
+            self.locks[(store, obj["ID"])] = session[0]
+        return obj["ID"]
+
+    def _put(self, store, session, obj):
+        ident = obj["ID"]
+        current = self._find(store, ident)
+        if self.locks.get((store, ident)) != session[0]:
+            raise ServerError(NOT_LOCKED, f"{STORES[store][1]} id ({ident}) is not locked by you")
+        self._check_unique(store, obj, ident)
+        updated = copy.deepcopy(obj)
+        for name in SERVER_FIELDS:
+            updated[name] = current[name]
+        updated["Modified"] = now_days()
+        if store == "users" and not updated["Password"]:
+            updated["Password"] = current["Password"]  # an account read back has no password to send
+        self.stores[store][ident] = updated
+
+    def _lock(self, store, session, ident):
+        self._find(store, ident)
+        owner = self.locks.get((store, ident))
+        if owner is not None and owner != session[0]:
+            raise ServerError(LOCKED, f"{STORES[store][1]} id ({ident}) is locked by {account_name(owner)}")
+        self.locks[(store, ident)] = session[0]
+
+    def _unlock(self, store, session, ident):
+        self._find(store, ident)
+        owner = self.locks.get((store, ident))
+        if owner != session[0]:
+            raise ServerError(NOT_LOCKED, f"{STORES[store][1]} id ({ident}) is not locked by you")
+        del self.locks[(store, ident)]
+
+    def _comlinks(self, store, session, search, kinds, list_mru):
+        found = []
+        for item in sorted(self.stores["items"].values(), key=lambda o: o["ID"]):
+            if item["Kind"] != 8:  # contacts only
+                continue
+            for link in item["Properties"]["Contact"]["ComLinks"]:
+                if kinds & (1 << link["Kind"]) and search.lower() in link["Text"].lower():
+                    found.append(dict(link, ItemRef=item["ID"], Mru=bool(list_mru and link["Mru"])))
+        return found
+
+    def _user_info(self, store, session):
+        user = session[1]
+        profile = self.stores["profiles"].get(user["ProfileRef"], default("Profile"))
+        formats = [dict(f, Kind=kind) for kind, f in enumerate(profile["ItemFormats"])]
+        info = {name: copy.deepcopy(user.get(name, default(field))) for name, field in RECORDS["UserInfo"]}
+        info.update(Token=secrets.token_hex(16), SystemRights=profile["SystemRights"],
+                    PersonalRights=profile["PersonalRights"], DownFileExts=profile["DownFileExts"],
+                    UpFileExts=profile["UpFileExts"], ItemFormats=formats)
+        return info
+
+    def _server_info(self, store, session, advanced):
+        info = copy.deepcopy(self.info)
+        info["ServerTime"] = info["ServerTime"] or now_days()
+        return info
+
+    def _put_settings(self, store, session, product, settings):
+        if not product:
+            raise ServerError(BAD_REQUEST, "Extension without product id")
+        self.settings[product] = settings
+
+    # -----------------------------------------------------------------------------------------------------------------
+    # Files
+
+    def upload(self, login, path, query, name, content):
+        with self.lock:
+            self.login(*login)
+            if not path or not name:
+                raise ServerError(BAD_REQUEST, "Upload without path or file name")
+            self.files[path] = (name, content)
+            self.uploads.append((path, query, name, len(content)))
+            self.save()
+
+    def download(self, login, path):
+        with self.lock:
+            self.login(*login)
+            if path not in self.files:
+                raise ServerError(NOT_FOUND, f"File ({path}) not found")
+            return self.files[path]
+
+
+# The lists whose elements are a shorter record than the store keeps.
+LIST_RECORDS = {"users": "UserItem", "rules": "RuleItem"}
