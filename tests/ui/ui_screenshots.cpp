@@ -1,5 +1,6 @@
-// Takes screenshots of the message dialog (each kind, details folded and unfolded) and of both pages of the status
-// window from the screen itself, window frames included, for looking at them on a real display:
+// Takes screenshots of the message dialog (each kind, details folded and unfolded), of both pages of the status
+// window, of a tab being dragged and of the tray menu's logo from the screen itself, window frames included, for
+// looking at them on a real display:
 //   ui_screenshots OUTDIR [--skin FILE NAME]
 // tests/ui/screenshots runs it under Xvfb with a window manager, with and without the skin and at three scales.
 
@@ -10,12 +11,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 
 #include "foundation/ansi.h"
+#include "ui/zel_baritem.h"
 #include "ui/zel_messagedlg.h"
+#include "ui/zel_pagecontrol.h"
 #include "ui/zel_skin.h"
 #include "ui/zel_status.h"
 #include "ui/zel_vclutils.h"
@@ -62,6 +68,42 @@ TZelMessageDlg* Message(TZelMessageDlgKind kind, bool expanded) {
     dialog->SetExpanded(expanded);
     dialog->show();
     return dialog;
+}
+
+// A page control in the middle of a tab drag: the third tab held over the first, the marker at its left edge.
+QWidget* TabDrag() {
+    auto* control = new TZelPageControl;
+    control->SetAllowMoveTabs(true);
+    for (const char* name : {"Einstellungen", "Synchronisation", "KRV-Archive", "Protokoll"})
+        control->addTab(new QLabel(QString::fromUtf8(name)), QString::fromUtf8(name));
+    control->resize(520, 160);
+    control->show();
+    QTimer::singleShot(300, control, [control] {
+        QTabBar* bar = &control->TabBar();
+        auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, bar->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &event);
+        };
+        send(QEvent::MouseButtonPress, bar->tabRect(2).center(), Qt::LeftButton);
+        send(QEvent::MouseMove, bar->tabRect(0).center(), Qt::LeftButton);
+    });
+    return control;
+}
+
+// The tray menu's first entries: the logo and a button that shows its shortcut.
+QWidget* TrayMenu() {
+    auto* menu = new QMenu;
+    auto* logo = new TdxBarVolandrixLogo(menu);
+    logo->setText("KRV-Fenwix");
+    menu->addAction(logo);
+    menu->addSeparator();
+    auto* save = new TdxBarButtonEx(menu);
+    save->SetCaption(QString::fromUtf8("Speichern und schließen"));
+    save->SetShortCut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    menu->addAction(save);
+    menu->addAction(QStringLiteral("Beenden"));
+    menu->popup(QPoint(200, 200));
+    return menu;
 }
 
 void Next(std::deque<Scene>& scenes, const QString& outDir, const QString& suffix) {
@@ -136,6 +178,8 @@ int main(int argc, char** argv) {
                           return window;
                       },
                       [status] { return (*status)->Opacity() == 255; }});
+    scenes.push_back({"pagecontrol-drag", TabDrag});
+    scenes.push_back({"traymenu", TrayMenu});
     QTimer::singleShot(0, qApp, [&] { Next(scenes, args[1], suffix); });
     return QApplication::exec();
 }
