@@ -6,9 +6,11 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
@@ -106,8 +108,7 @@ TZelStatus::TZelStatus(QWidget* parent) : QWidget(parent, kStatusFlags), fader_(
     closeButton_->setObjectName(QStringLiteral("CloseButton"));
     closeButton_->setAutoRaise(true);
     closeButton_->setFocusPolicy(Qt::NoFocus);
-    closeButton_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton, nullptr, this));
-    closeButton_->setIconSize(QSize(12, 12));
+    closeButton_->setIconSize(QSize(10, 10));
     connect(closeButton_, &QToolButton::clicked, this, &QWidget::close);
     auto* captionLayout = new QHBoxLayout(captionBar_);
     captionLayout->setContentsMargins(6, 1, 1, 1);
@@ -343,6 +344,21 @@ void TZelStatus::ShadeCaption() {
     QPalette shaded = captionBar_->palette();
     shaded.setColor(QPalette::Window, ShadeColor(palette().color(QPalette::Button), 14));
     captionBar_->setPalette(shaded);
+    // The cross of the close box in the caption's text colour, drawn for each scale of the screen so it stays sharp.
+    QIcon cross;
+    for (const qreal ratio : {1.0, 1.5, 2.0, 3.0}) {
+        QPixmap pixmap(QSize(10, 10) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(1.5, 1.5), QPointF(8.5, 8.5));
+        painter.drawLine(QPointF(8.5, 1.5), QPointF(1.5, 8.5));
+        painter.end();
+        cross.addPixmap(pixmap);
+    }
+    closeButton_->setIcon(cross);
 }
 
 void TZelStatus::paintEvent(QPaintEvent* /*event*/) {
