@@ -1,0 +1,81 @@
+#pragma once
+
+// What a long job sees of the thread that runs it: progress to report and a cancel mark to poll. No widget and no
+// Qt, so every job is built and tested without a display; TZelSimpleThread hands its job a TZelJobProgress, and a
+// job's own tests hand it a TZelJobState.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+// The progress of one job, as the wait overlay and the progress handlers are given it (a copy).
+struct TZelSimpleThreadProgress {
+    std::string Caption;               // first line of the overlay, bold
+    std::string Detail;                // second text of the overlay, beside the wait picture
+    std::int32_t Position = 0;         //
+    std::int32_t Max = 100;            //
+    std::int64_t RateStartCounter = 0; // PerfCounter at the start of a measured transfer; 0: none
+    std::int64_t RateCounter = 0;      // latest PerfCounter of that transfer; 0: none
+
+    friend bool operator==(const TZelSimpleThreadProgress&, const TZelSimpleThreadProgress&) = default;
+};
+
+class TZelJobProgress {
+public:
+    // Each setter may be called from any thread; a value equal to the stored one changes nothing.
+    virtual void SetCaption(std::string_view text) = 0;
+    virtual void SetDetail(std::string_view text) = 0;
+    virtual void SetPosition(std::int32_t value) = 0;
+    virtual void SetMax(std::int32_t value) = 0;
+    virtual void SetRateStartCounter(std::int64_t value) = 0;
+    virtual void SetRateCounter(std::int64_t value) = 0;
+    [[nodiscard]] virtual std::int32_t GetPosition() const = 0;
+    [[nodiscard]] virtual std::int32_t GetMax() const = 0;
+    // Whether the overlay shows a transfer rate; a transfer only takes the counter readings then.
+    [[nodiscard]] virtual bool GetShowRate() const = 0;
+    // Set once the job has been cancelled (or its end has been handled); long work polls it to stop early.
+    [[nodiscard]] virtual bool Finished() const = 0;
+
+protected:
+    TZelJobProgress() = default;
+    ~TZelJobProgress() = default;
+    TZelJobProgress(const TZelJobProgress&) = default;
+    TZelJobProgress& operator=(const TZelJobProgress&) = default;
+};
+
+// The thread-safe store behind TZelJobProgress: the progress, the rate option, a mark that something changed since
+// the overlay last took it, and the cancel mark.
+class TZelJobState final : public TZelJobProgress {
+public:
+    void SetCaption(std::string_view text) override;
+    void SetDetail(std::string_view text) override;
+    void SetPosition(std::int32_t value) override;
+    void SetMax(std::int32_t value) override;
+    void SetRateStartCounter(std::int64_t value) override;
+    void SetRateCounter(std::int64_t value) override;
+    [[nodiscard]] std::int32_t GetPosition() const override;
+    [[nodiscard]] std::int32_t GetMax() const override;
+    [[nodiscard]] bool GetShowRate() const override;
+    [[nodiscard]] bool Finished() const override { return finished_; }
+
+    void SetShowRate(bool value);
+    // All fields at one moment.
+    [[nodiscard]] TZelSimpleThreadProgress Snapshot() const;
+    [[nodiscard]] bool Changed() const { return changed_; }
+    void ClearChanged() { changed_ = false; }
+    // Sets the cancel mark; returns whether it was set already.
+    bool Cancel() { return finished_.exchange(true); }
+
+private:
+    template <class T>
+    void Store(T& field, const T& value);
+
+    mutable std::mutex lock_;
+    TZelSimpleThreadProgress progress_;
+    bool showRate_ = false;
+    // A new thread counts as changed, so that its first overlay and progress report come without a setter.
+    std::atomic<bool> changed_{true};
+    std::atomic<bool> finished_{false};
+};
