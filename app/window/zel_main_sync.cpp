@@ -265,7 +265,9 @@ void TZelMain::ShowNextRun() {
 }
 
 void TZelMain::SyncPassTerminate(TZelSimpleThread& /*thread*/, bool /*success*/) {
-    secondsLeft_ = GatherSettings().Interval * 60;
+    const int interval = GatherSettings().Interval;
+    secondsLeft_ = interval * 60;
+    if (SyncActive()) Log("Next synchronization in " + std::to_string(interval) + " minutes");
     if (SyncActive()) synchronizeContacts_.start();
     syncRunning_ = false;
     if (!closing_ && !destroying_ && ZelStatus != nullptr) ShowNextRun();
