@@ -137,6 +137,8 @@ private:
     void TrayMenuCloseUp();
     void PageChanging(int index);
     void SessionEnd(bool ending);
+    // Lets a running pass end after its current contact, for a little while.
+    void FinishPassGently();
     void Suspend();
     void Resume();
     void SetActive(bool active);

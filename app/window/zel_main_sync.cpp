@@ -1,5 +1,6 @@
 // The synchronisation switch, its countdown, the pool's configuration and the pass's worker.
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include "app/sync/zel_sync.h"
@@ -31,6 +33,9 @@ struct TZelMain::TPassShared {
     std::int64_t LastCustomerRowVersion = 0;
     std::int64_t LastSupplierRowVersion = 0;
     std::string LastSyncError;
+    // Set when the program is to end: the pass stops after the contact that it is writing, so that no contact is
+    // left half written on the server.
+    std::atomic<bool> StopAfterContact{false};
 };
 
 namespace {
@@ -53,15 +58,16 @@ std::string FormatText(const std::string& text, const std::string& value) {
 // The pass's view of the worker that runs it.
 class TJobSyncProgress final : public TZelSyncProgress {
 public:
-    explicit TJobSyncProgress(TZelJobProgress& job) : job_(job) {}
+    TJobSyncProgress(TZelJobProgress& job, const std::atomic<bool>& stop) : job_(job), stop_(stop) {}
     void SetCaption(std::string_view text) override { job_.SetCaption(text); }
     void SetDetail(std::string_view text) override { job_.SetDetail(text); }
     void SetPosition(std::int32_t value) override { job_.SetPosition(value); }
     void SetMax(std::int32_t value) override { job_.SetMax(value); }
-    [[nodiscard]] bool Finished() const override { return job_.Finished(); }
+    [[nodiscard]] bool Finished() const override { return job_.Finished() || stop_; }
 
 private:
     TZelJobProgress& job_;
+    const std::atomic<bool>& stop_;
 };
 
 // Halves to even, as the countdown's minutes are rounded.
@@ -100,6 +106,17 @@ void TZelMain::TakeRowVersions(TSettings& settings) const {
     const std::lock_guard lock(passShared_->Lock);
     settings.LastCustomerRowVersion = passShared_->LastCustomerRowVersion;
     settings.LastSupplierRowVersion = passShared_->LastSupplierRowVersion;
+}
+
+void TZelMain::FinishPassGently() {
+    if (!syncRunning_) return;
+    passShared_->StopAfterContact = true;
+    // Long enough for one contact; a pass that hangs is aborted by the switch-off that follows.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (syncRunning_ && std::chrono::steady_clock::now() < deadline) {
+        if (SimpleThreadManager != nullptr) SimpleThreadManager->WaitStep(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
 }
 
 bool TZelMain::SyncActive() const {
@@ -234,7 +251,8 @@ void TZelMain::StartSyncPass() {
     auto pass = std::make_shared<TZelSyncPass>(std::move(options), state, std::move(hooks), logFile_.get());
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
     thread->SetShowRate(true);
-    thread->SetOnExecute([pass, erpAbort](TZelJobProgress& job, TZelRpcClient& client) {
+    shared->StopAfterContact = false;
+    thread->SetOnExecute([pass, erpAbort, shared](TZelJobProgress& job, TZelRpcClient& client) {
         // The database is aborted as soon as the job is, whatever statement it waits on.
         std::jthread watcher([&job, erpAbort](const std::stop_token& stop) {
             while (!stop.stop_requested()) {
@@ -245,7 +263,7 @@ void TZelMain::StartSyncPass() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         });
-        TJobSyncProgress progress(job);
+        TJobSyncProgress progress(job, shared->StopAfterContact);
         pass->SyncPassExecute(progress, client);
     });
     thread->SetOnTerminate([this](TZelSimpleThread& worker, bool success) { SyncPassTerminate(worker, success); });
@@ -265,7 +283,9 @@ void TZelMain::ShowNextRun() {
 }
 
 void TZelMain::SyncPassTerminate(TZelSimpleThread& /*thread*/, bool /*success*/) {
-    secondsLeft_ = GatherSettings().Interval * 60;
+    const int interval = GatherSettings().Interval;
+    secondsLeft_ = interval * 60;
+    if (SyncActive()) Log("Next synchronization in " + std::to_string(interval) + " minutes");
     if (SyncActive()) synchronizeContacts_.start();
     syncRunning_ = false;
     if (!closing_ && !destroying_ && ZelStatus != nullptr) ShowNextRun();

@@ -118,6 +118,7 @@ void TZelMain::CreateTray() {
     connect(settingsAction_, &QAction::triggered, this, [this] { OpenSettings(); });
     connect(exitAction_, &QAction::triggered, this, [this] {
         Log("Exit chosen from the tray menu");
+        FinishPassGently();
         Terminate();
     });
     connect(trayMenu_, &QMenu::aboutToShow, this, [this] { TrayMenuPopup(); });
