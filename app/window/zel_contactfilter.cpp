@@ -97,6 +97,7 @@ void TZelContactFilter::FillTree(const TZelNameList& groups, const TZelNameList&
     };
     addRoot("TZelAccessGroupsModule.Groups", "Gruppen", kGroupsRoot, groups, customerGroups_);
     addRoot("TZelAccessGroupsModule.Categories", "Kategorien", kCategoriesRoot, categories, customerCategories_);
+    if (nameOrder_) cxTLFilter_->sortItems(kNameColumn, *nameOrder_);
     cxTLFilter_->setUpdatesEnabled(true);
     updating_ = false;
 }
@@ -162,11 +163,11 @@ void TZelContactFilter::ColumnHeaderClick(int column) {
         RefreshChecks();
         return;
     }
-    // The names sort by a click on their header, ascending first, then descending.
+    // The names sort by a click on their header, ascending first, then descending. The header flips its indicator
+    // on its own; the order kept here is what counts.
+    nameOrder_ = nameOrder_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     QHeaderView* header = cxTLFilter_->header();
-    const bool ascending = !header->isSortIndicatorShown() || header->sortIndicatorOrder() == Qt::DescendingOrder;
-    const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(column, order);
-    cxTLFilter_->sortItems(column, order);
+    header->setSortIndicator(column, *nameOrder_);
+    cxTLFilter_->sortItems(column, *nameOrder_);
 }

@@ -4,6 +4,7 @@
 // entry. The ticked ids are the filter of the customers that a pass exports; with none ticked, every customer goes.
 // A change counts at once: the next pass reads the lists through the window.
 
+#include <optional>
 #include <string>
 
 #include <QWidget>
@@ -57,4 +58,6 @@ private:
     TZelPageTree* cxTLFilter_;
     // Set while the frame itself sets check boxes, which are no choice of the user.
     bool updating_ = false;
+    // The order of the names that the user chose by the header; none: the database's.
+    std::optional<Qt::SortOrder> nameOrder_;
 };

@@ -84,8 +84,7 @@ void TZelContactGroupPage::FillTree(const TRpcGroupList* groups) {
     }
     cxTLContactGroups_->expandAll();
     // A sorted tree stays sorted after a reload.
-    QHeaderView* header = cxTLContactGroups_->header();
-    if (header->isSortIndicatorShown()) cxTLContactGroups_->sortItems(0, header->sortIndicatorOrder());
+    if (sortOrder_) cxTLContactGroups_->sortItems(0, *sortOrder_);
     if (focus == nullptr) focus = root;
     cxTLContactGroups_->setCurrentItem(focus);
     cxTLContactGroups_->scrollToItem(focus);
@@ -110,17 +109,20 @@ void TZelContactGroupPage::FocusedNodeChanged(const QTreeWidgetItem* current) {
 
 void TZelContactGroupPage::ColumnHeaderClick(int column) {
     if (column != 0) return;
-    // A click sorts ascending, the next descending, the third restores the server's order by loading it again.
+    // A click sorts ascending, the next descending, the third restores the server's order by loading it again. The
+    // header flips its indicator on its own; the order kept here is what counts.
     QHeaderView* header = cxTLContactGroups_->header();
-    if (!header->isSortIndicatorShown()) {
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(0, Qt::AscendingOrder);
-        cxTLContactGroups_->sortItems(0, Qt::AscendingOrder);
-    } else if (header->sortIndicatorOrder() == Qt::AscendingOrder) {
-        header->setSortIndicator(0, Qt::DescendingOrder);
-        cxTLContactGroups_->sortItems(0, Qt::DescendingOrder);
+    if (!sortOrder_) {
+        sortOrder_ = Qt::AscendingOrder;
+    } else if (*sortOrder_ == Qt::AscendingOrder) {
+        sortOrder_ = Qt::DescendingOrder;
     } else {
+        sortOrder_.reset();
         header->setSortIndicatorShown(false);
         Q_EMIT ReloadGroups();
+        return;
     }
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(0, *sortOrder_);
+    cxTLContactGroups_->sortItems(0, *sortOrder_);
 }

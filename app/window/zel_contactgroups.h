@@ -4,6 +4,7 @@
 // new contact of a pass; focusing the root or nothing means group 1.
 
 #include <cstdint>
+#include <optional>
 
 #include <QWidget>
 
@@ -48,4 +49,6 @@ private:
     TZelPageTree* cxTLContactGroups_;
     std::int32_t selectedContactGroup_ = kDefaultContactGroup;
     bool filling_ = false;
+    // The order that the user chose by the header; none: the server's.
+    std::optional<Qt::SortOrder> sortOrder_;
 };
