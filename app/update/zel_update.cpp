@@ -210,10 +210,15 @@ std::optional<std::string> TZelUpdater::CheckForUpdate(TZelRpcClient& client) {
         Log(std::string("Error getting and validating application update information: ") + e.what(), llError);
         throw std::runtime_error(std::string("Cannot get and validate application update information: ") + e.what());
     }
-    return CheckForUpdate(std::string_view(serverVersion));
+    return CheckReleases(serverVersion);
 }
 
 std::optional<std::string> TZelUpdater::CheckForUpdate(std::string_view serverVersion) {
+    Log("Checking for application update...", llMessage);
+    return CheckReleases(serverVersion);
+}
+
+std::optional<std::string> TZelUpdater::CheckReleases(std::string_view serverVersion) {
     if (options_.MakerHost.empty()) return std::nullopt;
     try {
         const std::string list = Get(ReleaseListUrl(), 1U << 20);

@@ -110,6 +110,7 @@ public:
 
 private:
     class TCancelWatch;
+    std::optional<std::string> CheckReleases(std::string_view serverVersion);
     std::string Get(const std::string& url, std::size_t maxSize);
     void VerifySignature(const std::string& url, const std::filesystem::path& file);
     void RunSetup(const std::filesystem::path& setupFile);

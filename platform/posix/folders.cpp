@@ -149,18 +149,14 @@ bool OnlyUserCanWrite(const fs::path& dir) noexcept {
     try {
         std::error_code error;
         const fs::path absolute = fs::weakly_canonical(fs::absolute(dir), error);
-        if (error) return false;
-        bool innermost = true;
-        for (fs::path level = absolute;; level = level.parent_path()) {
-            struct stat info {};
-            if (::stat(level.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-            if (info.st_uid != ::geteuid() && info.st_uid != 0) return false;
-            const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-            // Others may add entries to a sticky folder above, but not remove or rename ours.
-            if (othersWrite && (innermost || (info.st_mode & S_ISVTX) == 0)) return false;
-            innermost = false;
-            if (level == level.parent_path()) return true;
+        struct stat info {};
+        if (error || ::stat(absolute.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+        if ((info.st_uid != ::geteuid() && info.st_uid != 0) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+        for (fs::path level = absolute; level != level.parent_path();) {
+            level = level.parent_path();
+            if (!IsSafeParent(level)) return false;
         }
+        return true;
     } catch (...) {
         return false;
     }
