@@ -1,6 +1,10 @@
 // Plays the old Fenwix of an update: holds the program's single-instance lock like Fenwix, asks the groupware server
 // and the maker's host for an update, installs it and waits to be ended by the restarter that the update starts.
 //
+//   fenwix_standin                              like Fenwix: ends at once when the lock is taken, else holds it
+//                                               until it is ended
+//   fenwix_standin --wait                       waits to be ended, without the lock
+//   fenwix_standin --stubborn                   the same, deaf to the request to end
 //   fenwix_standin --probe                      exit 0 when the lock was free, 3 when another process holds it
 //   fenwix_standin --update MAKER CAFILE KEY GROUPWARE_PORT TEMPDIR
 //                                               prints "LOCKED", then "INSTALLED" once the restarter runs; an error
@@ -34,8 +38,19 @@ constexpr auto kInstanceName = "ED1A12E8-A986-4384-9156-14EC694D8C6A";
 int main(int argc, char* argv[]) {
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "--probe") return IsFirstInstance(kInstanceName) ? 0 : 3;
+    if (mode.empty()) {
+        if (!IsFirstInstance(kInstanceName)) return 0;
+        WaitToBeEnded();
+    }
+    if (mode == "--wait") WaitToBeEnded();
+    if (mode == "--stubborn") {
+        ::signal(SIGTERM, SIG_IGN);
+        WaitToBeEnded();
+    }
     if (mode != "--update" || argc != 7) {
-        std::fprintf(stderr, "usage: fenwix_standin --probe | --update MAKER CAFILE KEY GROUPWARE_PORT TEMPDIR\n");
+        std::fprintf(stderr,
+                     "usage: fenwix_standin [--wait | --stubborn | --probe | --update MAKER CAFILE KEY GROUPWARE_PORT "
+                     "TEMPDIR]\n");
         return 2;
     }
     if (!IsFirstInstance(kInstanceName)) return 0;
