@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/settings/deployment.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_json.h"
 #include "foundation/zel_json_object.h"
@@ -58,6 +59,18 @@ bool VerifyEd25519(const std::string& publicKey, const std::string& signature, c
 }
 
 } // namespace
+
+TZelUpdateOptions MakeUpdateOptions(const TDeployment& deployment, const fs::path& programDir,
+                                    const fs::path& tempDir) {
+    TZelUpdateOptions options;
+    options.MakerHost = deployment.MakerHost;
+    options.CaFile = deployment.CaFile;
+    options.UpdatePublicKey = deployment.UpdatePublicKey;
+    options.ProgramVersion = GetFileVersionStr(GetProgramFile(), true);
+    options.ProgramDir = programDir;
+    options.TempDir = tempDir;
+    return options;
+}
 
 int CompareVersions(std::string_view a, std::string_view b) {
     TStringList partsA;

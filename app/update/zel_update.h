@@ -22,6 +22,7 @@
 class TZelLogFile;
 class TZelRpcClient;
 class TZelHttpClient;
+struct TDeployment;
 
 struct TZelUpdateOptions {
     // host[:port] of the maker's web host; empty: there is no update to look for.
@@ -42,6 +43,11 @@ struct TZelUpdateOptions {
     // Pause before the installation that the user asked for, so that the wait overlay can be read.
     std::chrono::milliseconds InstallDelay{2000};
 };
+
+// The running program's values: the deployment's maker's host, CA file and update key, the version of the program's
+// own file, its folder and the per-process temporary folder.
+TZelUpdateOptions MakeUpdateOptions(const TDeployment& deployment, const std::filesystem::path& programDir,
+                                    const std::filesystem::path& tempDir);
 
 // What the updater sees of the thread that runs it. Every call comes from that thread.
 class TZelUpdateProgress {

@@ -35,7 +35,7 @@ protected:
 
     // The stand-in program, copied into the program folder under that name.
     fs::path Install(const std::string& name) const {
-        const fs::path file = program_ / name;
+        fs::path file = program_ / name;
         fs::copy_file(FENWIX_STANDIN, file, fs::copy_options::overwrite_existing);
         return file;
     }

@@ -105,7 +105,7 @@ protected:
     // or have started.
     std::string FailingInstall(const TZelUpdateOptions& options, bool setupRuns = false) {
         TZelUpdater updater(options, nullptr);
-        const std::string error = ErrorOf([&] { updater.InstallUpdate("1.0.5.0"); });
+        std::string error = ErrorOf([&] { updater.InstallUpdate("1.0.5.0"); });
         EXPECT_FALSE(fs::exists(updater.SetupFile())) << error;
         EXPECT_EQ(setupRuns, fs::exists(SetupRun())) << error;
         EXPECT_FALSE(fs::exists(Restarted())) << error;
@@ -274,7 +274,7 @@ TEST_F(Updater, WithAKeyRunsOnlyASetupProgramWithAValidSignature) {
     log.SetActive(true);
     const auto failing = [&] {
         TZelUpdater updater(options, &log);
-        const std::string error = ErrorOf([&] { updater.InstallUpdate("1.0.5.0"); });
+        std::string error = ErrorOf([&] { updater.InstallUpdate("1.0.5.0"); });
         EXPECT_FALSE(fs::exists(updater.SetupFile())) << error;
         EXPECT_FALSE(fs::exists(SetupRun())) << error;
         return error;
