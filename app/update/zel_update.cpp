@@ -307,6 +307,7 @@ void TZelUpdater::StartRestarter() {
 
 void TZelUpdater::InstallUpdate(const std::string& version) {
     if (!IsPlainVersion(version)) throw std::runtime_error("\"" + version + "\" is no version of the program.");
+    if (options_.MakerHost.empty()) throw std::runtime_error("No host to download the update from is configured.");
     const fs::path setupFile = SetupFile();
     if (!platform::OnlyUserCanWrite(options_.TempDir))
         throw std::runtime_error("The setup program is not downloaded: other users can write to the folder \"" +

@@ -257,6 +257,10 @@ TEST_F(Updater, RefusesAFolderThatOthersCanWriteAndAVersionThatIsNoVersion) {
 
     EXPECT_EQ("\"1.0/../../x\" is no version of the program.",
               ErrorOf([&] { TZelUpdater(Options(), nullptr).InstallUpdate("1.0/../../x"); }));
+    TZelUpdateOptions none = Options();
+    none.MakerHost.clear();
+    EXPECT_EQ("No host to download the update from is configured.",
+              ErrorOf([&] { TZelUpdater(none, nullptr).InstallUpdate("1.0.5.0"); }));
     EXPECT_EQ("", Requests());
 }
 
