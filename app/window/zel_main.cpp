@@ -123,6 +123,7 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
     logFile_->SetMinLevel(llMessage);
     logFile_->SetActive(true);
     Log("KRV-Fenwix started");
+    connectionTestUpdater_.CheckForUpdate = ReleaseCheck();
 
     LoadSettings();
 }

@@ -40,8 +40,8 @@ class TZelSimpleThread;
 struct TZelSimpleThreadProgress;
 
 // The updater's part of the groupware connection test. CheckForUpdate runs in the test's worker once the server has
-// answered; without it no update is looked for. UpdateApplication runs in the main thread after the success dialog
-// when CheckForUpdate named a release: it asks whether to install it, and does.
+// answered; the window starts with the updater's check of the release list. UpdateApplication runs in the main
+// thread after the success dialog when CheckForUpdate named a release: it asks whether to install it, and does.
 struct TZelConnectionTestUpdater {
     TZelUpdateCheck CheckForUpdate;
     std::function<void(const std::string& version)> UpdateApplication;
@@ -148,6 +148,8 @@ private:
     void ShowNextRun();
     void ShowProblems(const TLoadedSettings& loaded);
     void CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result);
+    // The updater's check of the maker's release list, with the deployment's values.
+    [[nodiscard]] TZelUpdateCheck ReleaseCheck() const;
     // A failed user-started job: its first line, a line break and the cause.
     static void ShowJobError(const char* titleKey, std::string_view title, const char* firstLineKey,
                              std::string_view firstLine, const char* causeKey, const std::exception_ptr& exception);

@@ -8,6 +8,7 @@
 
 #include "app/erp/erp_settings.h"
 #include "app/pagejobs/zel_connectiontests.h"
+#include "app/update/zel_update.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_page_helpers.h"
@@ -17,6 +18,18 @@
 #include "ui/zel_messagedlg.h"
 
 namespace {
+
+// The updater's view of the connection test's worker.
+class TJobUpdateProgress final : public TZelUpdateProgress {
+public:
+    explicit TJobUpdateProgress(TZelJobProgress& job) : job_(job) {}
+    void SetMax(std::int32_t value) override { job_.SetMax(value); }
+    void SetPosition(std::int32_t value) override { job_.SetPosition(value); }
+    [[nodiscard]] bool Finished() const override { return job_.Finished(); }
+
+private:
+    TZelJobProgress& job_;
+};
 
 void ShowTestSucceeded(const char* titleKey, const char* okKey) {
     ShowMessageDlg(ZelLangText(titleKey, "Verbindung testen"),
@@ -33,6 +46,16 @@ void TZelMain::ShowJobError(const char* titleKey, std::string_view title, const 
     if (at != std::string::npos) cause.replace(at, 2, ExceptionText(exception));
     ShowMessageDlg(ZelLangText(titleKey, title), ZelLangText(firstLineKey, firstLine) + "\r\n" + cause, mkError,
                    {mrOk});
+}
+
+TZelUpdateCheck TZelMain::ReleaseCheck() const {
+    const TZelUpdateOptions update =
+        MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir());
+    TZelLogFile* log = logFile_.get();
+    return [update, log](TZelJobProgress& job, TZelRpcClient& client) {
+        TJobUpdateProgress progress(job);
+        return TZelUpdater(update, log, &progress).CheckForUpdate(client);
+    };
 }
 
 void TZelMain::CheckDatabase() {

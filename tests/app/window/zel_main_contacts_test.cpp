@@ -301,6 +301,13 @@ TEST_F(MainWindowPeers, TheChosenContactGroupReceivesNewContactsAndAnOutageKeeps
 
 TEST_F(MainWindowPeers, EachTestButtonShowsItsSuccessAndTheRealCauseOfItsFailure) {
     const TSettings before = LoadSettings(place_).Settings;
+
+    // With no maker's host configured there is no update to look for: the server's answer decides.
+    OpenPage("cxTSConnection");
+    Shown shown = ClickAndCatch("cxButtonTestConnection");
+    EXPECT_EQ(shown.Kind, mkInformation);
+    EXPECT_EQ(shown.Text, "Der Verbindungstest wurde erfolgreich durchgef\xFChrt.");
+
     std::vector<std::string> offered;
     bool checked = false;
     main_->SetConnectionTestUpdater({[&checked](TZelJobProgress&, TZelRpcClient&) {
@@ -310,7 +317,7 @@ TEST_F(MainWindowPeers, EachTestButtonShowsItsSuccessAndTheRealCauseOfItsFailure
                                      [&offered](const std::string& version) { offered.push_back(version); }});
 
     OpenPage("cxTSDatabaseConnection");
-    Shown shown = ClickAndCatch("cxButtonKRVLoginCheckConnection");
+    shown = ClickAndCatch("cxButtonKRVLoginCheckConnection");
     EXPECT_EQ(shown.Kind, mkInformation);
     EXPECT_EQ(shown.Text, "Der Verbindungstest wurde erfolgreich durchgef\xFChrt.");
 
