@@ -268,7 +268,7 @@ void TZelMain::StartSyncPass() {
     });
     thread->SetOnTerminate([this](TZelSimpleThread& worker, bool success) { SyncPassTerminate(worker, success); });
     thread->SetOnException([this](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& /*progress*/,
-                                  std::exception_ptr exception) { SyncPassError(exception); });
+                                  const std::exception_ptr& exception) { SyncPassError(exception); });
     thread->SetOnProgress(
         [this](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& progress) { SyncPassProgress(progress); });
     thread->Resume();

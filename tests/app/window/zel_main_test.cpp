@@ -242,6 +242,7 @@ TEST_F(MainWindowTest, SwitchingToEnglishLeavesNoGermanTextAndIsStoredAtOnce) {
     ASSERT_FALSE(german.empty());
     std::vector<std::string> shown;
     auto* tabs = Child<QTabWidget>("ZelPageControl");
+    shown.reserve(tabs->count());
     for (int i = 0; i < tabs->count(); ++i) shown.push_back(Ansi(tabs->tabText(i)));
     for (auto* label : main_->findChildren<QLabel*>()) shown.push_back(Ansi(label->text()));
     for (auto* button : main_->findChildren<QAbstractButton*>()) shown.push_back(Ansi(button->text()));
