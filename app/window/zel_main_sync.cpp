@@ -14,6 +14,7 @@
 #include <QMenu>
 
 #include "app/sync/zel_sync.h"
+#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_erpdatabase.h"
 #include "app/window/zel_main.h"
@@ -40,21 +41,6 @@ struct TZelMain::TPassShared {
 
 namespace {
 
-// The text with its first placeholder (%d or %s) replaced.
-std::string FormatText(std::string text, std::string_view placeholder, const std::string& value) {
-    const auto at = text.find(placeholder);
-    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
-    return text;
-}
-
-std::string FormatText(const std::string& text, int value) {
-    return FormatText(text, "%d", std::to_string(value));
-}
-
-std::string FormatText(const std::string& text, const std::string& value) {
-    return FormatText(text, "%s", value);
-}
-
 // The pass's view of the worker that runs it.
 class TJobSyncProgress final : public TZelSyncProgress {
 public:
@@ -69,19 +55,6 @@ private:
     TZelJobProgress& job_;
     const std::atomic<bool>& stop_;
 };
-
-// Halves to even, as the countdown's minutes are rounded.
-int RoundHalfEven(double value) {
-    return static_cast<int>(std::nearbyint(value));
-}
-
-std::string CountdownText(int secondsLeft, int minutesFrom) {
-    if (secondsLeft == 1) return ZelLangText("TZelMain.OneSecondLeft", "Noch 1 Sekunde");
-    if (secondsLeft >= minutesFrom) {
-        return FormatText(ZelLangText("TZelMain.MinutesLeft", "Noch %d Minuten"), RoundHalfEven(secondsLeft / 60.0));
-    }
-    return FormatText(ZelLangText("TZelMain.SecondsLeft", "Noch %d Sekunden"), secondsLeft);
-}
 
 std::string NextRunText(int intervalMinutes) {
     TDateTime next = Now();
@@ -130,7 +103,7 @@ void TZelMain::dxBBActiveClick() {
         synchronizeContacts_.start();
         if (suspended_) {
             ZelStatus->SetStatusText(NextRunText(interval));
-            ZelStatus->SetProgressText(CountdownText(secondsLeft_, 120));
+            ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Resume));
             ZelStatus->SetProgressMax(secondsLeft_);
             ZelStatus->SetProgressPosition(0);
         } else {
@@ -160,7 +133,7 @@ void TZelMain::SynchronizeContactsTimer() {
         return;
     }
     --secondsLeft_;
-    ZelStatus->SetProgressText(CountdownText(secondsLeft_, 121));
+    ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Tick));
     ZelStatus->SetProgressPosition(ZelStatus->GetProgressMax() - secondsLeft_);
 }
 
@@ -277,7 +250,7 @@ void TZelMain::StartSyncPass() {
 void TZelMain::ShowNextRun() {
     const int interval = GatherSettings().Interval;
     ZelStatus->SetStatusText(NextRunText(interval));
-    ZelStatus->SetProgressText(CountdownText(secondsLeft_, 121));
+    ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Tick));
     ZelStatus->SetProgressMax(secondsLeft_);
     ZelStatus->SetProgressPosition(0);
 }
