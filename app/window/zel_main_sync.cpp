@@ -14,6 +14,7 @@
 #include <QMenu>
 
 #include "app/sync/zel_sync.h"
+#include "app/update/zel_update.h"
 #include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_erpdatabase.h"
@@ -211,6 +212,15 @@ void TZelMain::StartSyncPass() {
         }
         SaveRowVersions(dataDir, reached.LastCustomerRowVersion, reached.LastSupplierRowVersion);
     };
+    const TZelUpdateOptions update =
+        MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir());
+    TZelLogFile* log = logFile_.get();
+    hooks.CheckForUpdate = [update, log](TZelRpcClient& client) {
+        return TZelUpdater(update, log).CheckForUpdate(client);
+    };
+    hooks.InstallUpdate = [update, log](const std::string& version) {
+        TZelUpdater(update, log).InstallUpdate(version);
+    };
     QPointer<TZelMain> self(this);
     hooks.ContactFailed = [shared, self](const std::string& message) {
         {
@@ -239,9 +249,16 @@ void TZelMain::StartSyncPass() {
         TJobSyncProgress progress(job, shared->StopAfterContact);
         pass->SyncPassExecute(progress, client);
     });
-    thread->SetOnTerminate([this](TZelSimpleThread& worker, bool success) { SyncPassTerminate(worker, success); });
-    thread->SetOnException([this](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& /*progress*/,
-                                  const std::exception_ptr& exception) { SyncPassError(exception); });
+    thread->SetOnTerminate([this, pass](TZelSimpleThread& worker, bool success) {
+        // The next pass checks for an update an hour after this one's check.
+        lastUpdateCheck_ = pass->State().LastUpdateCheck;
+        SyncPassTerminate(worker, success);
+    });
+    thread->SetOnException([this, pass](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& /*progress*/,
+                                        const std::exception_ptr& exception) {
+        lastUpdateCheck_ = pass->State().LastUpdateCheck;
+        SyncPassError(exception);
+    });
     thread->SetOnProgress(
         [this](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& progress) { SyncPassProgress(progress); });
     thread->Resume();
