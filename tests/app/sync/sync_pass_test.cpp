@@ -34,7 +34,8 @@ struct Protocol {
     TZelRpcProtocolKind kind;
 };
 
-class Progress final : public TZelSyncProgress {
+// Cancels the pass at a chosen position of a chosen step, as switching off does between two contacts.
+class Progress final : public TZelJobProgress {
 public:
     void SetCaption(std::string_view text) override { Captions.emplace_back(text); }
     void SetDetail(std::string_view) override {}
@@ -44,6 +45,11 @@ public:
             cancelled = true;
     }
     void SetMax(std::int32_t) override {}
+    void SetRateStartCounter(std::int64_t) override {}
+    void SetRateCounter(std::int64_t) override {}
+    [[nodiscard]] std::int32_t GetPosition() const override { return 0; }
+    [[nodiscard]] std::int32_t GetMax() const override { return 0; }
+    [[nodiscard]] bool GetShowRate() const override { return false; }
     [[nodiscard]] bool Finished() const override { return cancelled; }
 
     std::vector<std::string> Captions;
@@ -95,7 +101,8 @@ protected:
     TZelSyncState rowVersions;
     std::optional<TZelSyncState> saved;
     std::vector<std::string> contactErrors;
-    TZelSyncOptions options;
+    TSettings settings;
+    std::filesystem::path dataDir = dir.path();
     TZelLogFile log;
 
     void SetUp() override {
@@ -115,8 +122,7 @@ protected:
 
         erp.Groups = {{{"kKundenGruppe", "1"}, {"cName", "Endkunden"}},
                       {{"kKundenGruppe", "2"}, {"cName", "H\xE4ndler"}}};
-        options.DataDir = dir.path();
-        options.SelectedContactGroup = 2;
+        settings.SelectedContactGroup = 2;
         log.SetDirectory(dir / "Logs");
         log.SetMinLevel(llMessage);
         log.SetActive(true);
@@ -154,13 +160,16 @@ protected:
             struct Borrowed : TZelSyncDatabase {
                 explicit Borrowed(fake::Database& db) : db_(db) {}
                 std::unique_ptr<TZelSyncQuery> NewQuery() override { return db_.NewQuery(); }
+                void Abort() noexcept override { db_.Abort(); }
                 fake::Database& db_;
             };
             return std::make_unique<Borrowed>(database != nullptr ? *database : own);
         };
         hooks.SaveRowVersions = [&](const TZelSyncState& reached) { saved = reached; };
         hooks.ContactFailed = [&](const std::string& message) { contactErrors.push_back(message); };
-        TZelSyncPass pass(options, rowVersions, hooks, &log);
+        settings.LastCustomerRowVersion = rowVersions.LastCustomerRowVersion;
+        settings.LastSupplierRowVersion = rowVersions.LastSupplierRowVersion;
+        TZelSyncPass pass(settings, dataDir, PerfCounter(), hooks, &log);
         std::string failure;
         try {
             pass.SyncPassExecute(progress != nullptr ? *progress : ownProgress, *client);
@@ -392,7 +401,7 @@ TEST_P(SyncPassRpcp, AContactsOwnFailureIsReportedAndPassedOver) {
 
 TEST_P(SyncPassRpcp, ARowEditedDuringThePassDoesNotMakeTheKindJumpOverOthers) {
     FiveSuppliers(erp);
-    options.BlockSizeContacts = 2;
+    settings.BlockSizeContacts = 2;
     StartServer();
     fake::Database database(erp);
     database.BeforeStatement = [&](int, const std::string& sql) {
@@ -409,7 +418,7 @@ TEST_P(SyncPassRpcp, ARowEditedDuringThePassDoesNotMakeTheKindJumpOverOthers) {
 
 TEST_P(SyncPassRpcp, AKeyMapThatCannotBeWrittenEndsThePass) {
     FiveSuppliers(erp);
-    options.DataDir = dir / "missing";
+    dataDir = dir / "missing";
     StartServer();
     const std::string failure = RunPass();
     EXPECT_NE(std::string::npos, failure.find("Cannot write the key map")) << failure;
@@ -424,9 +433,9 @@ TEST_P(SyncPassRpcp, SelectsByBlockFilterAndActivity) {
     erp.Customers = {Customer(7, 20, 1), Customer(8, 21, 2), Customer(9, 22, 2)};
     erp.Customers[2]["kKundenKategorie"] = "4";
     erp.Addresses = {Address(1, 7, "X"), Address(2, 8, "Y"), Address(3, 9, "Z")};
-    options.BlockSizeContacts = 1;
-    options.CustomerCategories.AddSorted(4);
-    options.CustomerGroups.AddSorted(3);
+    settings.BlockSizeContacts = 1;
+    settings.ContactFilter.CustomerCategories.AddSorted(4);
+    settings.ContactFilter.CustomerGroups.AddSorted(3);
     StartServer();
     ASSERT_EQ("", RunPass());
     EXPECT_EQ(10, rowVersions.LastSupplierRowVersion);
@@ -434,7 +443,7 @@ TEST_P(SyncPassRpcp, SelectsByBlockFilterAndActivity) {
     EXPECT_EQ(2U, Contacts().size());
 
     // Unticked: the user and the fields are still looked after, nothing is selected.
-    options.SyncContacts = false;
+    settings.SyncContacts = false;
     fake::Database database(erp);
     ASSERT_EQ("", RunPass(&database));
     EXPECT_TRUE(database.Log.empty());
