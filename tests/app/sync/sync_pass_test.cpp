@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/sync/zel_sync.h"
+#include "app/sync/zel_syncerp.h"
 #include "app/sync/zel_synclog.h"
 #include "fake_erp.h"
 #include "foundation/ansi.h"
@@ -22,6 +23,7 @@
 #include "rpc/zel_rpcerror.h"
 #include "rpc/zel_rpcpclient.h"
 #include "rpc/zel_xmlrpcclient.h"
+#include "tests/app/erp/tds_peer.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
 
@@ -104,6 +106,8 @@ protected:
     TSettings settings;
     std::filesystem::path dataDir = dir.path();
     TZelLogFile log;
+    // The real ERP connection in place of the tables in memory.
+    std::function<std::unique_ptr<TZelSyncDatabase>()> openDatabase;
 
     void SetUp() override {
         // The server knows some of the fields that the mapping fills, not all: BIC is left out.
@@ -157,6 +161,7 @@ protected:
         Progress ownProgress;
         TZelSyncHooks hooks;
         hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
+            if (openDatabase) return openDatabase();
             struct Borrowed : TZelSyncDatabase {
                 explicit Borrowed(fake::Database& db) : db_(db) {}
                 std::unique_ptr<TZelSyncQuery> NewQuery() override { return db_.NewQuery(); }
@@ -186,7 +191,7 @@ protected:
         return json::parse(file);
     }
 
-    // The contacts on the server by their ERP key, as the user field carries it.
+    // The contacts on the server by kind ("S" or "C") and ERP key, as the user fields carry them.
     std::map<std::string, json> Contacts() const {
         std::map<std::string, json> contacts;
         const json server = Server();
@@ -194,8 +199,10 @@ protected:
             EXPECT_EQ(8, item["Kind"]);
             for (const json& field : item["UserFields"])
                 if (field["Name"] == "KRVContactKey") {
-                    EXPECT_FALSE(contacts.contains(field["Value"])) << "doubled contact " << field["Value"];
-                    contacts[field["Value"]] = item;
+                    const std::string key =
+                        (UserField(item, "Kontakttyp") == "Lieferant" ? "S" : "C") + field["Value"].get<std::string>();
+                    EXPECT_FALSE(contacts.contains(key)) << "doubled contact " << key;
+                    contacts[key] = item;
                 }
         }
         return contacts;
@@ -221,8 +228,7 @@ protected:
         for (const auto& [key, id] : KeyMap("SupplierSync.log")) expected["S" + std::to_string(key)] = id;
         for (const auto& [key, id] : KeyMap("CustomerSync.log")) expected["C" + std::to_string(key)] = id;
         std::map<std::string, std::int32_t> actual;
-        for (const auto& [key, item] : Contacts())
-            actual[(UserField(item, "Kontakttyp") == "Lieferant" ? "S" : "C") + key] = item["ID"];
+        for (const auto& [key, item] : Contacts()) actual[key] = item["ID"];
         EXPECT_EQ(expected, actual);
     }
 };
@@ -243,16 +249,16 @@ TEST_P(SyncPass, CreatesUpdatesInPlaceAndRecreatesDeletedContacts) {
     EXPECT_TRUE(fieldNames.contains("KRVSpacer") && fieldNames.contains("KRVContactKey") &&
                 fieldNames.contains("KRVContactGroup"));
     auto contacts = Contacts();
-    ASSERT_EQ((std::set<std::string>{"1", "2", "7", "8"}), [&] {
+    ASSERT_EQ((std::set<std::string>{"S1", "S2", "C7", "C8"}), [&] {
         std::set<std::string> keys;
         for (const auto& [key, item] : contacts) keys.insert(key);
         return keys;
     }());
-    EXPECT_EQ("M\xC3\xBCller Holz", contacts["1"]["Properties"]["Contact"]["Company"]);
-    EXPECT_EQ("H\xC3\xA4ndler", UserField(contacts["8"], "KRVContactGroup"));
-    EXPECT_EQ(2, contacts["1"]["GroupRef"]);
-    EXPECT_EQ("Dieser Kontakt wurde aus der KRV-Wawi importiert.", contacts["1"]["Protocol"][0]["Text"]);
-    EXPECT_EQ(1, contacts["1"]["Protocol"][0]["UserRef"]);
+    EXPECT_EQ("M\xC3\xBCller Holz", contacts["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("H\xC3\xA4ndler", UserField(contacts["C8"], "KRVContactGroup"));
+    EXPECT_EQ(2, contacts["S1"]["GroupRef"]);
+    EXPECT_EQ("Dieser Kontakt wurde aus der KRV-Wawi importiert.", contacts["S1"]["Protocol"][0]["Text"]);
+    EXPECT_EQ(1, contacts["S1"]["Protocol"][0]["UserRef"]);
     EXPECT_EQ(11, rowVersions.LastSupplierRowVersion);
     EXPECT_EQ(21, rowVersions.LastCustomerRowVersion);
     ASSERT_TRUE(saved);
@@ -264,10 +270,10 @@ TEST_P(SyncPass, CreatesUpdatesInPlaceAndRecreatesDeletedContacts) {
     erp.Suppliers[0]["bRowversion"] = Rv(30);
     ASSERT_EQ("", RunPass());
     auto updated = Contacts();
-    EXPECT_EQ(contacts["1"]["ID"], updated["1"]["ID"]);
-    EXPECT_EQ("M\xC3\xBCller Holz & Bau", updated["1"]["Properties"]["Contact"]["Company"]);
-    EXPECT_EQ("Dieser Kontakt wurde aus der KRV-Wawi aktualisiert.", updated["1"]["Protocol"][0]["Text"]);
-    EXPECT_EQ(contacts["2"], updated["2"]);
+    EXPECT_EQ(contacts["S1"]["ID"], updated["S1"]["ID"]);
+    EXPECT_EQ("M\xC3\xBCller Holz & Bau", updated["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("Dieser Kontakt wurde aus der KRV-Wawi aktualisiert.", updated["S1"]["Protocol"][0]["Text"]);
+    EXPECT_EQ(contacts["S2"], updated["S2"]);
     EXPECT_TRUE(Server()["locks"].empty());
     EXPECT_EQ(30, rowVersions.LastSupplierRowVersion);
 
@@ -275,7 +281,7 @@ TEST_P(SyncPass, CreatesUpdatesInPlaceAndRecreatesDeletedContacts) {
     peer->Stop();
     json state = Server();
     json& items = state["items"];
-    const std::int32_t oldId = updated["7"]["ID"];
+    const std::int32_t oldId = updated["C7"]["ID"];
     items.erase(std::remove_if(items.begin(), items.end(), [&](const json& i) { return i["ID"] == oldId; }),
                 items.end());
     std::ofstream(stateFile) << state.dump();
@@ -283,8 +289,8 @@ TEST_P(SyncPass, CreatesUpdatesInPlaceAndRecreatesDeletedContacts) {
     erp.Customers[0]["bRowversion"] = Rv(40);
     ASSERT_EQ("", RunPass());
     auto recreated = Contacts();
-    ASSERT_TRUE(recreated.contains("7"));
-    EXPECT_NE(oldId, recreated["7"]["ID"]);
+    ASSERT_TRUE(recreated.contains("C7"));
+    EXPECT_NE(oldId, recreated["C7"]["ID"]);
     EXPECT_EQ(4U, recreated.size());
     ExpectMapsMatchServer();
     EXPECT_TRUE(contactErrors.empty());
@@ -375,7 +381,7 @@ TEST_P(SyncPassRpcp, AContactsOwnFailureIsReportedAndPassedOver) {
     // Another user holds supplier 2 locked, and the server refuses the Put of supplier 3: both are reported and
     // passed over, and neither stays locked by the pass.
     for (auto& row : erp.Suppliers) row["bRowversion"] = Rv(fake::Int(row, "bRowversion") + 100);
-    const std::int32_t second = Contacts()["2"]["ID"];
+    const std::int32_t second = Contacts()["S2"]["ID"];
     StartServer({"--fail", "RpcItems.Put@2"});
     {
         TZelRpcpClient other;
@@ -517,7 +523,7 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     ASSERT_TRUE(contactErrors.empty());
     auto contacts = Contacts();
 
-    const json& holz = contacts["1"];
+    const json& holz = contacts["S1"];
     const json& person = holz["Properties"]["Contact"];
     EXPECT_EQ(std::string(64, 'A'), person["Company"]);
     EXPECT_EQ(std::string(255, 'w'), person["Url"]);
@@ -545,12 +551,12 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     EXPECT_EQ(TRpcItemFlags({ifRead, ifProtocol}).Mask(), holz["Flags"]);
     EXPECT_EQ("Kontakt ohne Namen", holz["Subject"]);
 
-    EXPECT_EQ((std::vector<Link>{{phone, none, true, "030 9"}}), Links(contacts["2"]));
-    EXPECT_EQ(csFemale, contacts["2"]["Properties"]["Contact"]["Sex"]);
-    EXPECT_EQ(csNone, contacts["3"]["Properties"]["Contact"]["Sex"]);
-    EXPECT_EQ("(none)", UserField(contacts["2"], "IBAN"));
+    EXPECT_EQ((std::vector<Link>{{phone, none, true, "030 9"}}), Links(contacts["S2"]));
+    EXPECT_EQ(csFemale, contacts["S2"]["Properties"]["Contact"]["Sex"]);
+    EXPECT_EQ(csNone, contacts["S3"]["Properties"]["Contact"]["Sex"]);
+    EXPECT_EQ("(none)", UserField(contacts["S2"], "IBAN"));
 
-    const json& weiss = contacts["7"];
+    const json& weiss = contacts["C7"];
     const json& eva = weiss["Properties"]["Contact"];
     EXPECT_EQ("Wei\xC3\x9F GmbH Zentrale", eva["Company"]);
     EXPECT_EQ("Dr.", eva["Title"]);
@@ -576,7 +582,97 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     EXPECT_EQ("", UserField(weiss, "USt-IdNr")) << "the VAT id of the last address, which has none";
     EXPECT_EQ("False", UserField(weiss, "Belegabsender"));
     EXPECT_EQ("True", UserField(weiss, "Belegempfaenger"));
-    EXPECT_EQ(0.0, contacts["8"]["Properties"]["Contact"]["Birthday"].get<double>());
+    EXPECT_EQ(0.0, contacts["C8"]["Properties"]["Contact"]["Birthday"].get<double>());
 }
+
+} // namespace
+
+namespace {
+
+// Both stand-ins: the database one over verified TLS, the groupware one over each protocol.
+class SyncPassBothPeers : public SyncPass {
+protected:
+    test::TdsPeer tds;
+
+    void SetUp() override {
+        SyncPass::SetUp();
+        openDatabase = [this] { return OpenErpSyncDatabase(tds.Settings()); };
+    }
+
+    json Rows(const std::string& sql) const {
+        const std::string output = tds.Sql(sql);
+        return json::parse(output.substr(0, output.find('\n')))["rows"];
+    }
+
+    // Each active supplier and each customer of the database has one contact, with its number.
+    void ExpectServerHoldsTheDatabase() {
+        const auto contacts = Contacts();
+        std::map<std::string, std::string> expected;
+        for (const json& row : Rows(R"(SELECT kLieferant, cLieferantID FROM "dbo"."tlieferant" WHERE cAktiv = 'Y')"))
+            expected["S" + std::to_string(row[0].get<int>())] = row[1];
+        for (const json& row : Rows(R"(SELECT kKunde, cKundenNr FROM "dbo"."tKunde")"))
+            expected["C" + std::to_string(row[0].get<int>())] = row[1];
+        std::map<std::string, std::string> actual;
+        for (const auto& [key, item] : contacts) {
+            const bool supplier = UserField(item, "Kontakttyp") == "Lieferant";
+            actual[key] = UserField(item, supplier ? "Lieferantennummer" : "Kundennummer");
+        }
+        EXPECT_EQ(expected, actual);
+        ExpectMapsMatchServer();
+    }
+};
+
+TEST_P(SyncPassBothPeers, KeepsTheServerInStepWithTheDatabaseThroughOutagesOfEither) {
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    ExpectServerHoldsTheDatabase();
+    auto before = Contacts();
+    ASSERT_EQ(8U, before.size());
+    EXPECT_EQ(
+        "Gro\xC3\x9Fhandel Wei\xC3\x9F"
+        "enfels KG",
+        before["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("DE811222333", UserField(before["S1"], "USt-IdNr"));
+
+    // Edited in the database: updated in place.
+    ASSERT_NE(std::string::npos,
+              tds.Sql(R"(UPDATE "dbo"."tlieferant" SET cFirmenZusatz = 'GmbH & Co. KG' WHERE kLieferant = 1)")
+                  .find(R"("count": 1)"));
+    ASSERT_EQ("", RunPass());
+    auto after = Contacts();
+    EXPECT_EQ(before["S1"]["ID"], after["S1"]["ID"]);
+    EXPECT_EQ(
+        "Gro\xC3\x9Fhandel Wei\xC3\x9F"
+        "enfels GmbH & Co. KG",
+        after["S1"]["Properties"]["Contact"]["Company"]);
+
+    // Every customer changes; the database drops the line at the first address read, then the groupware server at
+    // the second write. Each later pass goes on where the last one ended.
+    ASSERT_NE(std::string::npos,
+              tds.Sql(R"(UPDATE "dbo"."tKunde" SET cWWW = 'https://neu.example')").find(R"("count": 6)"));
+    const std::int64_t customersBefore = rowVersions.LastCustomerRowVersion;
+    tds.Rules(R"({"drop": ["FROM \"dbo\".\"tAdresse\""]})");
+    EXPECT_NE("", RunPass());
+    EXPECT_EQ(customersBefore, rowVersions.LastCustomerRowVersion);
+    tds.Rules("");
+    StartServer({"--drop", "RpcItems.Put@2"});
+    EXPECT_NE("", RunPass());
+    EXPECT_LT(customersBefore, rowVersions.LastCustomerRowVersion);
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    ExpectServerHoldsTheDatabase();
+    for (const auto& [key, item] : Contacts()) {
+        EXPECT_EQ(before[key]["ID"], item["ID"]) << key;
+        if (UserField(item, "Kontakttyp") == "Kunde") {
+            EXPECT_EQ("https://neu.example", item["Properties"]["Contact"]["Url"]) << key;
+        }
+    }
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SyncPassBothPeers,
+                         testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"XmlRpc", pkXmlRpc},
+                                         Protocol{"JsonRpc", pkJsonRpc}),
+                         [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
 
 } // namespace
