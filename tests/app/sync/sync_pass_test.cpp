@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
+#include <cmath>
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -106,6 +111,10 @@ protected:
     TSettings settings;
     std::filesystem::path dataDir = dir.path();
     TZelLogFile log;
+    // The update check of the pass, and what it installed.
+    std::optional<std::int64_t> lastUpdateCheck;
+    std::function<std::optional<std::string>(TZelRpcClient&)> checkForUpdate;
+    std::vector<std::string> installed;
     // The real ERP connection in place of the tables in memory.
     std::function<std::unique_ptr<TZelSyncDatabase>()> openDatabase;
 
@@ -174,7 +183,9 @@ protected:
         hooks.ContactFailed = [&](const std::string& message) { contactErrors.push_back(message); };
         settings.LastCustomerRowVersion = rowVersions.LastCustomerRowVersion;
         settings.LastSupplierRowVersion = rowVersions.LastSupplierRowVersion;
-        TZelSyncPass pass(settings, dataDir, PerfCounter(), hooks, &log);
+        hooks.CheckForUpdate = checkForUpdate;
+        hooks.InstallUpdate = [&](const std::string& version) { installed.push_back(version); };
+        TZelSyncPass pass(settings, dataDir, lastUpdateCheck.value_or(PerfCounter()), hooks, &log);
         std::string failure;
         try {
             pass.SyncPassExecute(progress != nullptr ? *progress : ownProgress, *client);
@@ -183,6 +194,7 @@ protected:
             if (failure.empty()) failure = "(no message)";
         }
         rowVersions = pass.State();
+        lastUpdateCheck = pass.State().LastUpdateCheck;
         return failure;
     }
 
@@ -335,6 +347,78 @@ TEST_P(SyncPassRpcp, ADroppedGroupwareConnectionLosesNoContact) {
     EXPECT_LE(keys.count("3"), 2U);
     EXPECT_GE(keys.count("3"), 1U);
     EXPECT_EQ(5U, KeyMap("SupplierSync.log").size());
+}
+
+TEST_P(SyncPassRpcp, AKilledPassDoublesNoContactThatItFinished) {
+    FiveSuppliers(erp);
+    // The fourth contact's New never gets its answer, so the pass is surely in flight when it is killed.
+    StartServer({"--hang", "RpcItems.New@4"});
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        // Nothing of the parent's threads or log in here: the pass alone, as the killed program would run it.
+        TZelSyncHooks hooks;
+        hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
+            return std::make_unique<fake::Database>(erp);
+        };
+        Progress progress;
+        TZelSyncPass pass(settings, dataDir, PerfCounter(), hooks, nullptr);
+        try {
+            pass.SyncPassExecute(progress, *client);
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    const bool threeMade = test::WaitUntil([&] {
+        std::ifstream file(stateFile);
+        const json state = json::parse(file, nullptr, false);
+        return !state.is_discarded() && state.contains("items") && state["items"].size() == 3;
+    });
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(threeMade);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(3U, KeyMap("SupplierSync.log").size()) << "every finished contact is in the map";
+
+    // The row versions were never saved: the next pass selects all five again and finds the three in the map.
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(5U, Contacts().size());
+    EXPECT_EQ(5U, Server()["items"].size());
+    ExpectMapsMatchServer();
+}
+
+TEST_P(SyncPassRpcp, ChecksForAnUpdateOnceAnHourAndEndsThePassWhenItInstallsOne) {
+    FiveSuppliers(erp);
+    StartServer();
+    int checks = 0;
+    std::optional<std::string> release;
+    checkForUpdate = [&](TZelRpcClient&) -> std::optional<std::string> {
+        ++checks;
+        if (checks == 1) throw std::runtime_error("release list unreachable");
+        return release;
+    };
+    const auto anHourAgo = [] { return PerfCounter() - std::llround(3601 / PerfSecondsBetween(0, 1)); };
+
+    ASSERT_EQ("", RunPass()); // within the first hour: no check
+    EXPECT_EQ(0, checks);
+    lastUpdateCheck = anHourAgo();
+    ASSERT_EQ("", RunPass()); // a failed check is logged and the pass goes on
+    EXPECT_EQ(1, checks);
+    ASSERT_EQ("", RunPass()); // the next check waits another hour
+    EXPECT_EQ(1, checks);
+    EXPECT_NE(std::string::npos, LoadFileToString(dir / "Logs" / log.FileName())
+                                     .find("Error during updating & restarting application: release list unreachable"));
+
+    release = "2.0.0 build 7";
+    lastUpdateCheck = anHourAgo();
+    saved.reset();
+    erp.Suppliers[0]["bRowversion"] = Rv(900);
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(std::vector<std::string>{"2.0.0 build 7"}, installed);
+    EXPECT_FALSE(saved) << "an installed update replaces the pass";
+    EXPECT_EQ(105, rowVersions.LastSupplierRowVersion);
 }
 
 TEST_P(SyncPassRpcp, ALostDatabaseConnectionLosesNoContact) {
