@@ -1,7 +1,10 @@
 #include "app/sync/zel_syncerp.h"
 
 #include <utility>
+
 #include <vector>
+#include "app/erp/erp_settings.h"
+#include "app/settings/settings_file.h"
 
 namespace {
 
@@ -61,4 +64,16 @@ private:
 
 std::unique_ptr<TZelSyncDatabase> OpenErpSyncDatabase(const TErpConnectionSettings& settings) {
     return std::make_unique<TErpSyncDatabase>(settings);
+}
+
+TZelSyncHooks ErpSyncHooks(const TDatabaseSettings& database, const std::filesystem::path& caFile,
+                           const std::filesystem::path& dataDir) {
+    TZelSyncHooks hooks;
+    hooks.OpenDatabase = [connection = ErpConnectionSettings(database, caFile)] {
+        return OpenErpSyncDatabase(connection);
+    };
+    hooks.SaveRowVersions = [dataDir](const TZelSyncState& state) {
+        SaveRowVersions(dataDir, state.LastCustomerRowVersion, state.LastSupplierRowVersion);
+    };
+    return hooks;
 }

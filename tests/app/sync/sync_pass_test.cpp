@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/settings_file.h"
 #include "app/sync/zel_sync.h"
 #include "app/sync/zel_syncerp.h"
 #include "app/sync/zel_synclog.h"
@@ -115,8 +116,9 @@ protected:
     std::optional<std::int64_t> lastUpdateCheck;
     std::function<std::optional<std::string>(TZelRpcClient&)> checkForUpdate;
     std::vector<std::string> installed;
-    // The real ERP connection in place of the tables in memory.
+    // The real ERP connection in place of the tables in memory, and where the row versions go besides saved.
     std::function<std::unique_ptr<TZelSyncDatabase>()> openDatabase;
+    std::function<void(const TZelSyncState&)> saveRowVersions;
 
     void SetUp() override {
         // The server knows some of the fields that the mapping fills, not all: BIC is left out.
@@ -179,7 +181,10 @@ protected:
             };
             return std::make_unique<Borrowed>(database != nullptr ? *database : own);
         };
-        hooks.SaveRowVersions = [&](const TZelSyncState& reached) { saved = reached; };
+        hooks.SaveRowVersions = [&](const TZelSyncState& reached) {
+            saved = reached;
+            if (saveRowVersions) saveRowVersions(reached);
+        };
         hooks.ContactFailed = [&](const std::string& message) { contactErrors.push_back(message); };
         settings.LastCustomerRowVersion = rowVersions.LastCustomerRowVersion;
         settings.LastSupplierRowVersion = rowVersions.LastSupplierRowVersion;
@@ -680,7 +685,15 @@ protected:
 
     void SetUp() override {
         SyncPass::SetUp();
-        openDatabase = [this] { return OpenErpSyncDatabase(tds.Settings()); };
+        // As the program wires a pass: the stored database settings and the settings file.
+        TDatabaseSettings database;
+        database.Host = "127.0.0.1";
+        database.Port = tds.Port();
+        database.Username = test::TdsPeer::kUser;
+        database.Password = test::TdsPeer::kPassword;
+        const TZelSyncHooks program = ErpSyncHooks(database, tds.Ca(), dataDir);
+        openDatabase = program.OpenDatabase;
+        saveRowVersions = program.SaveRowVersions;
     }
 
     json Rows(const std::string& sql) const {
@@ -710,6 +723,12 @@ TEST_P(SyncPassBothPeers, KeepsTheServerInStepWithTheDatabaseThroughOutagesOfEit
     StartServer();
     ASSERT_EQ("", RunPass());
     ExpectServerHoldsTheDatabase();
+    const std::string stored = LoadFileToString(SettingsFileName(dataDir));
+    EXPECT_NE(std::string::npos,
+              stored.find("LastSupplierRowVersion=" + std::to_string(rowVersions.LastSupplierRowVersion)));
+    EXPECT_NE(std::string::npos,
+              stored.find("LastCustomerRowVersion=" + std::to_string(rowVersions.LastCustomerRowVersion)));
+    EXPECT_LT(0, rowVersions.LastCustomerRowVersion);
     auto before = Contacts();
     ASSERT_EQ(8U, before.size());
     EXPECT_EQ(
