@@ -536,6 +536,10 @@ TEST_P(SyncPassRpcp, SelectsByBlockFilterAndActivity) {
     EXPECT_EQ(10, rowVersions.LastSupplierRowVersion);
     EXPECT_EQ(22, rowVersions.LastCustomerRowVersion);
     EXPECT_EQ(2U, Contacts().size());
+    const std::string logText = LoadFileToString(dir / "Logs" / log.FileName());
+    for (const char* line : {"] Synchronization started", "] Synchronizing 1 suppliers", "] Synchronizing 1 customers",
+                             "] Supplier with the KRV ID [1] successfully created", "] Synchronization finished"})
+        EXPECT_NE(std::string::npos, logText.find(line)) << line;
 
     // Unticked: the user and the fields are still looked after, nothing is selected.
     settings.SyncContacts = false;
