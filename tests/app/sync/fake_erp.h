@@ -225,4 +225,18 @@ inline void Query::Open(const std::string& sql, const std::vector<TZelSqlParam>&
     throw std::logic_error("unknown statement: " + sql);
 }
 
+inline Row Supplier(int key, std::int64_t rowVersion, const std::string& company) {
+    return {{"kLieferant", std::to_string(key)},
+            {"bRowversion", std::to_string(rowVersion)},
+            {"cAktiv", "Y"},
+            {"cFirma", company},
+            {"cLieferantID", "L-" + std::to_string(key)}};
+}
+
+// Five active suppliers, keys 1 to 5 with the row versions 101 to 105.
+inline void FiveSuppliers(Tables& erp) {
+    for (int key = 1; key <= 5; ++key)
+        erp.Suppliers.push_back(Supplier(key, 100 + key, "Firma " + std::to_string(key)));
+}
+
 } // namespace fake

@@ -3,12 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <atomic>
 #include <cmath>
-#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -24,6 +20,7 @@
 #include "foundation/ansi.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
+#include "platform/process.h"
 #include "rpc/api/rpc_itemslib_intf.h"
 #include "rpc/zel_jsonclient.h"
 #include "rpc/zel_rpcerror.h"
@@ -70,13 +67,7 @@ std::string Rv(std::int64_t value) {
     return std::to_string(value);
 }
 
-fake::Row Supplier(int key, std::int64_t rowVersion, const std::string& company) {
-    return {{"kLieferant", std::to_string(key)},
-            {"bRowversion", Rv(rowVersion)},
-            {"cAktiv", "Y"},
-            {"cFirma", company},
-            {"cLieferantID", "L-" + std::to_string(key)}};
-}
+using fake::Supplier;
 
 fake::Row Customer(int key, std::int64_t rowVersion, int group) {
     return {{"kKunde", std::to_string(key)},
@@ -324,10 +315,7 @@ class SyncPassRpcp : public SyncPass {};
 INSTANTIATE_TEST_SUITE_P(Rpcp, SyncPassRpcp, testing::Values(Protocol{"Rpcp", pkRpcp}),
                          [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
 
-void FiveSuppliers(fake::Tables& erp) {
-    for (int key = 1; key <= 5; ++key)
-        erp.Suppliers.push_back(Supplier(key, 100 + key, "Firma " + std::to_string(key)));
-}
+using fake::FiveSuppliers;
 
 TEST_P(SyncPassRpcp, ADroppedGroupwareConnectionLosesNoContact) {
     FiveSuppliers(erp);
@@ -358,32 +346,21 @@ TEST_P(SyncPassRpcp, AKilledPassDoublesNoContactThatItFinished) {
     FiveSuppliers(erp);
     // The fourth contact's New never gets its answer, so the pass is surely in flight when it is killed.
     StartServer({"--hang", "RpcItems.New@4"});
-    const pid_t child = fork();
-    ASSERT_NE(-1, child);
-    if (child == 0) {
-        // Nothing of the parent's threads or log in here: the pass alone, as the killed program would run it.
-        TZelSyncHooks hooks;
-        hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
-            return std::make_unique<fake::Database>(erp);
-        };
-        Progress progress;
-        TZelSyncPass pass(settings, dataDir, PerfCounter(), hooks, nullptr);
-        try {
-            pass.SyncPassExecute(progress, *client);
-        } catch (...) {
-        }
-        _exit(0);
-    }
+    platform::ProcessStart start;
+    start.Arguments = {FENWIX_SYNC_PASS_CHILD, dataDir.string(), std::to_string(client->Port)};
+    start.CaptureOutput = true;
+    platform::ChildProcess child(start);
     const bool threeMade = test::WaitUntil([&] {
         std::ifstream file(stateFile);
         const json state = json::parse(file, nullptr, false);
         return !state.is_discarded() && state.contains("items") && state["items"].size() == 3;
     });
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(threeMade);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    child.Kill();
+    child.Wait();
+    std::string output;
+    child.ReadAvailable(output);
+    ASSERT_TRUE(threeMade) << output;
+    ASSERT_NE(0U, child.ExitCode()) << "the pass ended before it was killed: " << output;
     EXPECT_EQ(3U, KeyMap("SupplierSync.log").size()) << "every finished contact is in the map";
 
     // The row versions were never saved: the next pass selects all five again and finds the three in the map.
