@@ -57,7 +57,7 @@ std::string MessageOf(const std::exception_ptr& error) {
     }
 }
 
-struct TUserFieldSpec {
+struct TNeededUserField {
     const char* Name;
     std::string Description;
     TRpcUserFieldDataType DataType;
@@ -201,15 +201,16 @@ void TZelSyncPass::EnsureUserFields(TZelRpcClient& client) {
     std::int32_t order = 0;
     for (const TRpcUserField& field : list) order = std::max(order, field.Order);
 
-    const TUserFieldSpec fields[] = {
+    const TNeededUserField fields[] = {
         {"KRVSpacer", "", ufdtString},
         {"KRVContactKey", "KRV Fremdschlüssel"_ansi, ufdtInt64},
         {"KRVContactGroup", "KRV Gruppe", ufdtString},
     };
     bool created = false;
-    for (const TUserFieldSpec& spec : fields) {
-        if (HasUserField(list, spec.Name)) continue;
-        created = CreateUserField(api, spec.Name, spec.Description, {ufkContact}, spec.DataType, order) || created;
+    for (const TNeededUserField& needed : fields) {
+        if (HasUserField(list, needed.Name)) continue;
+        created =
+            CreateUserField(api, needed.Name, needed.Description, {ufkContact}, needed.DataType, order) || created;
     }
     // Fields made just now get their values in this very pass, so the first contacts already carry their ERP key.
     if (created) list = api.GetList();
