@@ -41,4 +41,6 @@ class TZelSyncDatabase {
 public:
     virtual ~TZelSyncDatabase() = default;
     [[nodiscard]] virtual std::unique_ptr<TZelSyncQuery> NewQuery() = 0;
+    // From any thread: the statement under way, and every later one, fails at once.
+    virtual void Abort() noexcept = 0;
 };

@@ -26,7 +26,6 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 class TdxBarButtonEx;
-class TdxBarVolandrixLogo;
 class TZelConnectionPage;
 class TZelContactFilter;
 class TZelContactGroupPage;
@@ -191,7 +190,6 @@ private:
     // The tray and its menu.
     QSystemTrayIcon* trayIcon_ = nullptr;
     QMenu* trayMenu_ = nullptr;
-    TdxBarVolandrixLogo* logo_ = nullptr;
     QAction* active_ = nullptr;
     QAction* settingsAction_ = nullptr;
     QMenu* languageMenu_ = nullptr;

@@ -10,8 +10,6 @@
 #include <system_error>
 #include <thread>
 
-extern char** environ;
-
 namespace test {
 
 ProgramProcess::ProgramProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -25,14 +23,17 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& program, const std::
     }
     for (const auto& [name, value] : environment) variables[name] = value;
     std::vector<std::string> envText;
+    envText.reserve(variables.size());
     for (const auto& [name, value] : variables) envText.push_back(name + "=" + value);
     std::vector<char*> envp;
+    envp.reserve(envText.size() + 1);
     for (auto& text : envText) envp.push_back(text.data());
     envp.push_back(nullptr);
 
     std::vector<std::string> argText{program.string()};
     argText.insert(argText.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(argText.size() + 1);
     for (auto& text : argText) argv.push_back(text.data());
     argv.push_back(nullptr);
 

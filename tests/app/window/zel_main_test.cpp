@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "app/settings/settings_file.h"
+#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_session.h"
@@ -242,6 +243,7 @@ TEST_F(MainWindowTest, SwitchingToEnglishLeavesNoGermanTextAndIsStoredAtOnce) {
     ASSERT_FALSE(german.empty());
     std::vector<std::string> shown;
     auto* tabs = Child<QTabWidget>("ZelPageControl");
+    shown.reserve(tabs->count());
     for (int i = 0; i < tabs->count(); ++i) shown.push_back(Ansi(tabs->tabText(i)));
     for (auto* label : main_->findChildren<QLabel*>()) shown.push_back(Ansi(label->text()));
     for (auto* button : main_->findChildren<QAbstractButton*>()) shown.push_back(Ansi(button->text()));
@@ -310,6 +312,27 @@ TEST_F(MainWindowTest, TheDataModuleReversesBytesAndNamesTheWorkSpacePictures) {
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(0), 5);
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(4), 9);
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(5), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Countdown, ShowsSecondsUpToTwoMinutesAndRoundedMinutesAbove) {
+    struct Case {
+        int Seconds;
+        TCountdownMoment Moment;
+        const char* Text;
+    };
+    for (const Case c :
+         {Case{300, TCountdownMoment::Tick, "Noch 5 Minuten"},
+          Case{150, TCountdownMoment::Tick, "Noch 2 Minuten"}, // 2.5 rounds to even
+          Case{210, TCountdownMoment::Tick, "Noch 4 Minuten"}, // 3.5 rounds to even
+          Case{121, TCountdownMoment::Tick, "Noch 2 Minuten"}, Case{120, TCountdownMoment::Tick, "Noch 120 Sekunden"},
+          Case{120, TCountdownMoment::Resume, "Noch 2 Minuten"}, Case{90, TCountdownMoment::Tick, "Noch 90 Sekunden"},
+          Case{1, TCountdownMoment::Tick, "Noch 1 Sekunde"}, Case{0, TCountdownMoment::Tick, "Noch 0 Sekunden"}}) {
+        EXPECT_EQ(CountdownText(c.Seconds, c.Moment), c.Text) << c.Seconds;
+    }
 }
 
 } // namespace
