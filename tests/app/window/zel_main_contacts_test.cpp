@@ -272,6 +272,27 @@ TEST_F(MainWindowPeers, TickingACustomerGroupChangesWhichCustomersTheNextPassExp
     EXPECT_EQ(saved.ContactFilter.CustomerCategories.GetCommaText(), "2");
 }
 
+TEST_F(MainWindowPeers, ARefusedDatabaseLoginShowsWhyAndKeepsTheTicks) {
+    TSettings stored = LoadSettings(place_).Settings;
+    stored.ContactFilter.CustomerGroups.SetCommaText("2");
+    ::SaveSettings(stored, place_);
+    main_->LoadSettings();
+    Child<QLineEdit>("cxEditKRVLoginPassword")->setText(QStringLiteral("falsch"));
+
+    const std::shared_ptr<Shown> shown = CatchDialog();
+    OpenPage("cxTSContactFilter");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->Seen && Idle(); }, 60000));
+    EXPECT_EQ(shown->Kind, mkError);
+    EXPECT_EQ(shown->Title, "KRV Daten werden geladen");
+    EXPECT_EQ(shown->Text,
+              "Die KRV Daten konnten nicht geladen werden!\r\n"
+              "Fehlermeldung: Login failed for user 'fenwix'.");
+    QTreeWidget& tree = *main_->ContactFilter().Tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(main_->GatherSettings().ContactFilter.CustomerGroups.GetCommaText(), "2");
+}
+
 TEST_F(MainWindowPeers, TheChosenContactGroupReceivesNewContactsAndAnOutageKeepsIt) {
     OpenPage("cxTSContactGroups");
     WaitIdle();
