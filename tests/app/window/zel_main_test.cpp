@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "app/settings/settings_file.h"
@@ -333,6 +334,21 @@ TEST(Countdown, ShowsSecondsUpToTwoMinutesAndRoundedMinutesAbove) {
           Case{1, TCountdownMoment::Tick, "Noch 1 Sekunde"}, Case{0, TCountdownMoment::Tick, "Noch 0 Sekunden"}}) {
         EXPECT_EQ(CountdownText(c.Seconds, c.Moment), c.Text) << c.Seconds;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, EscapeClosesTheSettingsWindowAsItsCloseBoxDoes) {
+    TSettings stored;
+    stored.InitialSetup = false;
+    Store(stored);
+    Start();
+    main_->show();
+    QTest::keyClick(Child<QSpinBox>("cxEditInterval"), Qt::Key_Escape);
+    EXPECT_FALSE(main_->isVisible());
+    EXPECT_FALSE(main_->Terminating());
 }
 
 } // namespace
