@@ -24,7 +24,7 @@
 
 namespace {
 
-// db-lib's own code of an NVARCHAR parameter; its SYBNVARCHAR is another server's.
+// SQL Server's code of an NVARCHAR parameter; db-lib's SYBNVARCHAR is a different type.
 constexpr int kNVarChar = 231;
 
 // db-lib cuts an NVARCHAR parameter at 4000 characters (and a VARBINARY one at 8000 bytes); longer ones go as NTEXT
@@ -41,7 +41,6 @@ struct TErpConnection::TState {
     DBPROCESS* process = nullptr; // guarded by lock
     int socket = -1;              // guarded by lock; Abort shuts it down
     std::atomic<bool> aborted{false};
-    bool opening = false; // guarded by lock: a connect runs in its own thread
     // What the library and the server reported during the current call, guarded by lock.
     std::vector<std::string> serverErrors;
     std::vector<std::string> libraryErrors;
@@ -87,7 +86,7 @@ TState* StateOf(DBPROCESS* process) {
     return connectingState;
 }
 
-// db-lib's own texts name another product and the configuration section; these say what happened.
+// db-lib's own texts for these name the configuration section rather than the server; these say what happened.
 std::string LibraryErrorText(int error, const char* text, const char* osText, const std::string& server) {
     switch (error) {
         case SYBEFCON:
@@ -451,10 +450,6 @@ void TErpConnection::Open(const TErpConnectionSettings& settings) {
         std::string Error;
     };
     auto connect = std::make_shared<TConnect>();
-    {
-        const std::lock_guard guard(state_->lock);
-        state_->opening = true;
-    }
     std::thread([state = state_, connect, settings] {
         connectingState = state.get();
         DBPROCESS* process = nullptr;
@@ -477,7 +472,6 @@ void TErpConnection::Open(const TErpConnectionSettings& settings) {
                 state->socket = dbiordesc(process);
                 dbsetuserdata(process, reinterpret_cast<BYTE*>(state.get()));
             }
-            state->opening = false;
             state->changed.notify_all();
         }
         // Nobody waits for a connect that was aborted.
