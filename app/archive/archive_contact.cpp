@@ -1,6 +1,6 @@
 #include "app/archive/archive_contact.h"
 
-#include <optional>
+#include <set>
 
 #include "app/archive/archive_smtp.h"
 #include "app/archive/archive_steps.h"
@@ -57,7 +57,7 @@ void FillContact(TZelRpcClient& client, TRpcDetailedItem& item, const TArchiveCo
     AddLink(contact, clkPhone, true, company.Phone);
     AddLink(contact, clkFax, true, company.Fax);
     AddLink(contact, clkEmail, true, sender);
-    AddLink(contact, clkEmail, company.SenderField.empty(), company.Email);
+    AddLink(contact, clkEmail, sender.empty(), company.Email);
 
     TRpcUserFields userFields(client);
     const rpc_userfieldslib_types::TRpcUserFieldList fields = userFields.GetList();
@@ -95,8 +95,12 @@ std::int32_t EnsureCompanyContact(TZelRpcClient& client, const TArchiveCompany& 
         if (found.Count() > 0) break;
     }
 
-    if (found.Count() == 1) {
-        const std::int32_t id = found.GetItem(0).ItemRef;
+    // A contact may hold the searched text twice (a company without its own sender has its address as sender and
+    // as address), so the links are counted by their contact: one contact found is that company's.
+    std::set<std::int32_t> contacts;
+    for (const TRpcComLinkItem& link : found) contacts.insert(link.ItemRef);
+    if (contacts.size() == 1) {
+        const std::int32_t id = *contacts.begin();
         WithLock(items, id, [&] {
             TRpcDetailedItem item = items.Get(id, false);
             FillContact(client, item, company, sender, contactGroup);
