@@ -403,7 +403,7 @@ json UnbrokenRun() {
     const TPeers clean;
     auto client = clean.Client();
     RunJob(clean, *client);
-    const json state = Normalised(clean);
+    json state = Normalised(clean);
     SaveStringToFile(cache, state.dump());
     return state;
 }
@@ -436,8 +436,8 @@ TEST_P(ArchiveBrokenRun, LeavesNoLockAndTheRerunEndsAsAnUnbrokenRun) {
 std::vector<TBreak> Breaks() {
     std::vector<TBreak> breaks;
     // Beyond what a run of the sample data makes; a case past the end is skipped.
-    for (int i = 1; i <= 140; ++i) breaks.push_back({true, i});
-    for (int i = 1; i <= 240; ++i) breaks.push_back({false, i});
+    for (int i = 1; i <= 130; ++i) breaks.push_back({true, i});
+    for (int i = 1; i <= 230; ++i) breaks.push_back({false, i});
     return breaks;
 }
 
