@@ -267,12 +267,16 @@ void SaveSkin(const fs::path& dataDir, std::string_view skinFileName, std::strin
 }
 
 void ResetSynchronisation(TSettings& settings, const fs::path& dataDir) {
-    for (const auto name : {kCustomerKeyMapFileName, kSupplierKeyMapFileName}) {
+    // Per kind, the row version goes to 0 only once its map is gone: a version kept beside a deleted map would
+    // import just the changed contacts anew, a version of 0 beside a kept map would only update them.
+    const std::pair<std::string_view, std::int64_t*> kinds[] = {
+        {kCustomerKeyMapFileName, &settings.LastCustomerRowVersion},
+        {kSupplierKeyMapFileName, &settings.LastSupplierRowVersion}};
+    for (const auto& [name, version] : kinds) {
         const auto map = dataDir / name;
         std::error_code error;
         fs::remove(map, error);
         if (error) throw fs::filesystem_error("Cannot delete the key map", map, error);
+        *version = 0;
     }
-    settings.LastCustomerRowVersion = 0;
-    settings.LastSupplierRowVersion = 0;
 }

@@ -72,6 +72,6 @@ inline constexpr std::string_view kCustomerKeyMapFileName = "CustomerSync.log";
 inline constexpr std::string_view kSupplierKeyMapFileName = "SupplierSync.log";
 
 // Makes the next pass read every supplier and customer again and create new contacts for them: deletes both key
-// maps and sets both row versions to 0 (the caller saves them). Throws, leaving the row versions, when a key map
-// exists and cannot be deleted.
+// maps and sets both row versions to 0 (the caller saves them). Throws when a key map exists and cannot be
+// deleted; that kind keeps its row version.
 void ResetSynchronisation(TSettings& settings, const std::filesystem::path& dataDir);

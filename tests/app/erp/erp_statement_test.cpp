@@ -105,6 +105,15 @@ TEST(ErpServer, BrowserAnswerNamesThePortOfTheAskedInstance) {
     EXPECT_EQ(BrowserAnswerPort("", "KRVWAWI"), std::nullopt);
 }
 
+TEST(ErpServer, InstanceWithoutABrowserAnswerKeepsTheDefaultPort) {
+    TErpConnectionSettings settings;
+    settings.Host = "127.0.0.1\\KRVWAWI";
+    settings.BrowserPort = static_cast<std::uint16_t>(test::FreePort());
+    const auto address = ResolveErpServer(settings, std::chrono::milliseconds(300));
+    EXPECT_EQ(address.Host, "127.0.0.1");
+    EXPECT_EQ(address.Port, 1433);
+}
+
 TEST(ErpValues, RowVersionsAreBigEndianSigned) {
     EXPECT_EQ(RowVersionFromBytes(test::Bytes({0, 0, 0, 0, 0, 0, 0x07, 0xD1})), 2001);
     EXPECT_EQ(RowVersionFromBytes(test::Bytes({0, 0, 0, 0x01, 0, 0, 0, 0})), 1LL << 32);

@@ -3,58 +3,29 @@
 #include <stdexcept>
 
 #include "foundation/zel_utils.h"
+#include "tests/support/peer_process.h"
 
 namespace test {
 namespace {
 
-namespace fs = std::filesystem;
-
-void Run(const std::vector<std::string>& arguments) {
-    platform::ProcessStart start;
-    start.Arguments = arguments;
-    start.CaptureOutput = true;
-    platform::ChildProcess child(start);
-    std::string output;
-    while (!child.WaitFor(std::chrono::milliseconds(50))) child.ReadAvailable(output);
-    child.ReadAvailable(output);
-    if (child.ExitCode() != 0) throw std::runtime_error(arguments[0] + " failed: " + output);
-}
-
-// A CA of its own and a certificate for localhost and 127.0.0.1 that it signed.
-fs::path MakeCertificates(const fs::path& dir, const std::string& name) {
-    const auto path = [&](const std::string& suffix) { return (dir / (name + suffix)).string(); };
-    SaveStringToFile(path(".ext"),
-                     "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-                     "extendedKeyUsage=serverAuth\n");
-    const std::vector<std::string> ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
-    auto ca = std::vector<std::string>{"openssl", "req", "-x509"};
-    ca.insert(ca.end(), ec.begin(), ec.end());
-    ca.insert(ca.end(), {"-keyout", path("-ca.key"), "-out", path("-ca.pem"), "-days", "2", "-subj", "/CN=" + name});
-    Run(ca);
-    auto request = std::vector<std::string>{"openssl", "req"};
-    request.insert(request.end(), ec.begin(), ec.end());
-    request.insert(request.end(), {"-keyout", path(".key"), "-out", path(".csr"), "-subj", "/CN=localhost"});
-    Run(request);
-    Run({"openssl", "x509", "-req", "-in", path(".csr"), "-CA", path("-ca.pem"), "-CAkey", path("-ca.key"),
-         "-CAcreateserial", "-out", path(".pem"), "-days", "2", "-extfile", path(".ext")});
-    return path("-ca.pem");
-}
-
 std::string PeerScript() {
-    return (fs::path(FENWIX_PEERS_DIR) / "tds_peer.py").string();
+    return (PeersDir() / "tds_peer.py").string();
 }
 
 } // namespace
 
 TdsPeer::TdsPeer() {
-    ca_ = MakeCertificates(dir_.path(), "server");
-    otherCa_ = MakeCertificates(dir_.path(), "other");
+    std::filesystem::create_directory(dir_ / "server");
+    std::filesystem::create_directory(dir_ / "other");
+    const auto server = MakeTestCertificates(dir_ / "server");
+    ca_ = server.CaFile;
+    otherCa_ = MakeTestCertificates(dir_ / "other").CaFile;
     platform::ProcessStart start;
     start.Arguments = {"python3",    PeerScript(),
                        "--data",     (dir_ / "db").string(),
                        "--login",    std::string(kUser) + ":" + kPassword,
-                       "--cert",     (dir_ / "server.pem").string(),
-                       "--key",      (dir_ / "server.key").string(),
+                       "--cert",     server.CertFile.string(),
+                       "--key",      server.KeyFile.string(),
                        "--browser",  "0",
                        "--instance", "KRVWAWI",
                        "--control",  (dir_ / "control.json").string()};

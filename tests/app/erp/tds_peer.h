@@ -1,7 +1,7 @@
 #pragma once
 
-// The database stand-in as a child process: its own data folder, a private CA that signed its certificate, and a
-// second CA that did not.
+// The database stand-in as a child process whose log the test reads: its own data folder, a private CA that signed
+// its certificate, and a second CA that did not.
 
 #include <filesystem>
 #include <map>

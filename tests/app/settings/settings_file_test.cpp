@@ -304,11 +304,13 @@ TEST_F(SettingsFileTest, ResetDeletesKeyMapsAndZeroesRowVersions) {
     EXPECT_EQ(Stored("Global", "LastSupplierRowVersion"), "0");
     ResetSynchronisation(s, data_.path()); // missing maps are no error
 
-    // A map that cannot be deleted keeps the row versions, so nothing is imported twice.
+    // A map that cannot be deleted keeps its kind's row version, so that map and version still belong together.
     fs::create_directory(data_ / std::string(kSupplierKeyMapFileName));
     Write(data_ / std::string(kSupplierKeyMapFileName) / "x", "");
+    s.LastCustomerRowVersion = 4;
     s.LastSupplierRowVersion = 5;
     EXPECT_ANY_THROW(ResetSynchronisation(s, data_.path()));
+    EXPECT_EQ(s.LastCustomerRowVersion, 0);
     EXPECT_EQ(s.LastSupplierRowVersion, 5);
 }
 
