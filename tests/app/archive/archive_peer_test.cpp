@@ -1,6 +1,6 @@
 // The archive set-up against the stand-ins of the ERP's SQL Server and of a newly installed groupware server, and the
-// initial set-up's download against the storage service's stand-in. The sample ERP has two companies, one of which
-// sends through an OAuth account and has umlauts in its name.
+// initial set-up's download against the storage service of the maker's stand-in. The sample ERP has two companies, one
+// of which sends through an OAuth account and has umlauts in its name.
 //
 // What a run leaves is compared as both stand-ins hold it, with ids turned into names and generated passwords into
 // whether they fit together, so that an unbroken run, a second run and a broken run with its rerun can be compared.
@@ -454,11 +454,13 @@ class StoragePeer {
 public:
     explicit StoragePeer(const json& entries) : certs_(test::MakeTestCertificates(dir_.path())) {
         UseSystemPassword();
-        SaveStringToFile(dir_ / "entries.json", entries.dump());
+        SaveStringToFile(dir_ / "storage.json", entries.dump());
+        fs::create_directories(dir_ / "files");
         peer_ = std::make_unique<test::PeerProcess>(
-            "storage_peer.py",
-            std::vector<std::string>{"--cert", certs_.CertFile.string(), "--key", certs_.KeyFile.string(), "--login",
-                                     "fenwix-setup:St0rage!", "--entries", (dir_ / "entries.json").string()});
+            "maker_peer.py",
+            std::vector<std::string>{"--files", (dir_ / "files").string(), "--cert", certs_.CertFile.string(), "--key",
+                                     certs_.KeyFile.string(), "--storage", (dir_ / "storage.json").string(),
+                                     "--storage-login", "fenwix-setup:St0rage!"});
     }
 
     [[nodiscard]] TStorageServiceOptions Options() const {
