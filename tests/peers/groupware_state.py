@@ -135,7 +135,7 @@ def _factory_seed():
             "topics": topics, "userfields": userfields, "rules": rules, "serverInfo": info}
 
 
-# The stores whose objects lie in a tree; the server keeps their path from the names along it.
+# The stores whose objects lie in a tree; the server gives them their path from the names along it.
 TREE_STORES = ("groups", "filters", "topics")
 
 
@@ -310,7 +310,8 @@ class State:
         self.stores[store][ident] = updated
 
     def _set_path(self, store, obj):
-        if store not in TREE_STORES:
+        # A client that names no path gets the one of the tree; one that names its own keeps it.
+        if store not in TREE_STORES or obj["Path"]:
             return
         parent = self.stores[store].get(obj["ParentRef"]) if obj["ParentRef"] else None
         obj["Path"] = parent["Path"] + "\\" + obj["Name"] if parent else obj["Name"]

@@ -391,13 +391,16 @@ struct TBreak {
     int Index;      // the call or statement, counted from 1
 };
 
-// What an unbroken run leaves. Every case of the table compares with it, so it is made once per build of this test
-// and kept beside the test program, under the program's size and time.
+// What an unbroken run leaves. Every case of the table compares with it, so it is made once and kept beside the
+// test program.
 json UnbrokenRun() {
+    // Under the program's size and time and the newest time of the stand-ins, so that a change to either makes it anew.
     const fs::path program = fs::read_symlink("/proc/self/exe");
-    const auto stamp = fs::last_write_time(program).time_since_epoch().count();
+    auto stamp = fs::last_write_time(program);
+    for (const fs::directory_entry& entry : fs::directory_iterator(test::PeersDir()))
+        stamp = std::max(stamp, entry.last_write_time());
     const fs::path cache = program.parent_path() / ("archive-unbroken-" + std::to_string(fs::file_size(program)) + "-" +
-                                                    std::to_string(stamp) + ".json");
+                                                    std::to_string(stamp.time_since_epoch().count()) + ".json");
     std::error_code error;
     if (fs::exists(cache, error)) return json::parse(LoadFileToString(cache));
     const TPeers clean;
