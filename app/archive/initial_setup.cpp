@@ -6,7 +6,9 @@
 #include "foundation/zel_systempassword.h"
 #include "foundation/zel_utils.h"
 #include "rpc/zel_httpclient.h"
+#include "rpc/zel_rpcerror.h"
 #include "ui/zel_jobprogress.h"
+#include "ui/zel_lang.h"
 
 namespace {
 
@@ -93,10 +95,25 @@ TInitialSetupData DownloadSetupData(const TStorageServiceOptions& options, const
     TZelHttpRequest request;
     request.Url = StorageDataUrl(options.MakerHost, installationKey);
     request.MaxBodySize = 1024 * 1024;
-    const TZelHttpResponse response = client.Perform(request);
+    TZelHttpResponse response;
+    try {
+        response = client.Perform(request);
+    } catch (const EZelTransportError& error) {
+        // The transport names the address, and the address holds the key.
+        throw EInitialSetupError(FastStringReplace(
+            error.what(), request.Url, "https://" + options.MakerHost + "/ptq/rest/storage/...", rfReplaceAll));
+    }
     if (progress.Finished()) throw EInitialSetupError("The set-up was cancelled");
     if (!response.Succeeded()) throw EInitialSetupError("The storage service answered " + response.StatusLine);
     return ParseSetupData(response.Body);
+}
+
+std::string InitialSetupErrorText() {
+    return ZelLangText("TZelMain.InitialSetupError1", "Die Ersteinrichtung konnte nicht abgeschlossen werden!") + "\n" +
+           ZelLangText("TZelMain.InitialSetupError2",
+                       "Der eingegebene Installations-Schl\xFCssel ist bereits verwendet worden oder ung\xFCltig.") +
+           "\n" +
+           ZelLangText("TZelMain.InitialSetupError3", "Bitte starte die Einrichtung in Deinem Webclient erneut.");
 }
 
 void ApplyInitialSetupData(TSettings& settings, const TInitialSetupData& data) {

@@ -41,10 +41,14 @@ std::string StorageDataUrl(const std::string& makerHost, const std::string& inst
 // object, lacks one of its two parts or holds a value of the wrong kind; a member left out reads as empty.
 TInitialSetupData ParseSetupData(const std::string& answer);
 
-// Fetches and spends the key's data. Throws EInitialSetupError when the service is not configured or answers
-// otherwise than with the data, the transport's error when it cannot be reached.
+// Fetches and spends the key's data. Throws EInitialSetupError when the service is not configured, cannot be
+// reached or answers otherwise than with the data; its message may go to the log.
 TInitialSetupData DownloadSetupData(const TStorageServiceOptions& options, const std::string& installationKey,
                                     TZelJobProgress& progress);
+
+// The text of the failure dialog, whatever the failure: the user can only start again with a new key, and the
+// cause goes to the log.
+std::string InitialSetupErrorText();
 
 // The settings that a completed initial set-up starts with: the downloaded connections and the fixed defaults.
 void ApplyInitialSetupData(TSettings& settings, const TInitialSetupData& data);

@@ -512,6 +512,15 @@ TEST(InitialSetupPeer, AKeyServesOnce) {
     EXPECT_THROW((void)DownloadSetupData(wrong, kKey, progress), EInitialSetupError);
     wrong.StoragePassword.clear();
     EXPECT_THROW((void)DownloadSetupData(wrong, kKey, progress), EInitialSetupError);
+    // A service that cannot be reached: the cause may be logged, so it must not name the key.
+    wrong = storage.Options();
+    wrong.MakerHost = "localhost:" + std::to_string(test::FreePort());
+    try {
+        (void)DownloadSetupData(wrong, kKey, progress);
+        FAIL() << "no failure";
+    } catch (const EInitialSetupError& error) {
+        EXPECT_EQ(std::string(error.what()).find(kKey), std::string::npos) << error.what();
+    }
 }
 
 } // namespace
