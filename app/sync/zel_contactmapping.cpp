@@ -246,7 +246,7 @@ void TZelSyncPass::SyncSupplier(TRpcItems& items, TZelSyncQuery& rowQuery, TZelS
     const auto key = static_cast<std::int32_t>(rowQuery.AsInteger("kLieferant"));
     try {
         // Everything of the row is read before the detail query runs; the row query stays on it meanwhile.
-        WriteContact(items, keyMap, key, options_.SelectedContactGroup, currentUser_.ID, "Supplier", log_,
+        WriteContact(items, keyMap, key, settings_.SelectedContactGroup, currentUser_.ID, "Supplier", log_,
                      [&](TRpcDetailedItem& item) {
                          TRpcContactProperties& contact = item.Properties.Contact;
                          ResetContact(item);
@@ -291,7 +291,7 @@ void TZelSyncPass::SyncCustomer(TRpcItems& items, TZelSyncQuery& rowQuery, TZelS
     const auto key = static_cast<std::int32_t>(rowQuery.AsInteger("kKunde"));
     try {
         WriteContact(
-            items, keyMap, key, options_.SelectedContactGroup, currentUser_.ID, "Customer", log_,
+            items, keyMap, key, settings_.SelectedContactGroup, currentUser_.ID, "Customer", log_,
             [&](TRpcDetailedItem& item) {
                 TRpcContactProperties& contact = item.Properties.Contact;
                 ResetContact(item);

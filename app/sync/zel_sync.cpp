@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/erp/erp_values.h"
 #include "app/sync/zel_contactfilter_sql.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
@@ -12,12 +13,6 @@
 #include "rpc/api/rpc_userslib_intf.h"
 #include "rpc/zel_rpcerror.h"
 #include "ui/zel_lang.h"
-
-std::int64_t RowVersionFromBytes(std::string_view bytes) {
-    std::uint64_t value = 0;
-    for (const char byte : bytes) value = (value << 8) | static_cast<unsigned char>(byte);
-    return static_cast<std::int64_t>(value);
-}
 
 // What tells the two kinds of contact apart in a pass.
 struct TZelSyncPass::TKind {
@@ -62,7 +57,7 @@ std::string MessageOf(const std::exception_ptr& error) {
     }
 }
 
-struct TUserFieldSpec {
+struct TNeededUserField {
     const char* Name;
     std::string Description;
     TRpcUserFieldDataType DataType;
@@ -70,8 +65,28 @@ struct TUserFieldSpec {
 
 } // namespace
 
-TZelSyncPass::TZelSyncPass(TZelSyncOptions options, TZelSyncState state, TZelSyncHooks hooks, TZelLogFile* log)
-    : options_(std::move(options)), state_(state), hooks_(std::move(hooks)), log_(log) {}
+TZelSyncPass::TZelSyncPass(TSettings settings, std::filesystem::path dataDir, std::int64_t lastUpdateCheck,
+                           TZelSyncHooks hooks, TZelLogFile* log)
+    : settings_(std::move(settings)), dataDir_(std::move(dataDir)), hooks_(std::move(hooks)), log_(log) {
+    state_.LastCustomerRowVersion = settings_.LastCustomerRowVersion;
+    state_.LastSupplierRowVersion = settings_.LastSupplierRowVersion;
+    state_.LastUpdateCheck = lastUpdateCheck;
+}
+
+void TZelSyncPass::Abort() noexcept {
+    const std::lock_guard lock(databaseLock_);
+    aborted_ = true;
+    if (database_) database_->Abort();
+}
+
+void TZelSyncPass::SetDatabase(std::unique_ptr<TZelSyncDatabase> database) {
+    {
+        const std::lock_guard lock(databaseLock_);
+        database_.swap(database);
+        if (aborted_ && database_) database_->Abort();
+    }
+    // The connection that was open closes here, outside the lock that Abort takes.
+}
 
 void TZelSyncPass::Log(std::string_view message) const {
     if (log_ != nullptr) log_->LogWithLevel(message, llMessage);
@@ -81,7 +96,7 @@ void TZelSyncPass::LogError(std::string_view message) const {
     if (log_ != nullptr) log_->LogWithLevel(message, llError);
 }
 
-bool TZelSyncPass::CheckAndInstallUpdate(TZelSyncProgress& progress, TZelRpcClient& client) {
+bool TZelSyncPass::CheckAndInstallUpdate(TZelJobProgress& progress, TZelRpcClient& client) {
     if (!hooks_.CheckForUpdate || PerfSecondsSince(state_.LastUpdateCheck) <= 3600) return false;
     state_.LastUpdateCheck = PerfCounter();
     try {
@@ -99,7 +114,7 @@ bool TZelSyncPass::CheckAndInstallUpdate(TZelSyncProgress& progress, TZelRpcClie
     }
 }
 
-void TZelSyncPass::SyncPassExecute(TZelSyncProgress& progress, TZelRpcClient& client) {
+void TZelSyncPass::SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& client) {
     progress.SetMax(100);
     progress.SetPosition(50);
     if (CheckAndInstallUpdate(progress, client)) {
@@ -112,9 +127,9 @@ void TZelSyncPass::SyncPassExecute(TZelSyncProgress& progress, TZelRpcClient& cl
     std::exception_ptr failure;
     try {
         Log("Synchronization started");
-        const std::unique_ptr<TZelSyncDatabase> database = hooks_.OpenDatabase();
-        const std::unique_ptr<TZelSyncQuery> rowQuery = database->NewQuery();
-        const std::unique_ptr<TZelSyncQuery> detailQuery = database->NewQuery();
+        SetDatabase(hooks_.OpenDatabase());
+        const std::unique_ptr<TZelSyncQuery> rowQuery = database_->NewQuery();
+        const std::unique_ptr<TZelSyncQuery> detailQuery = database_->NewQuery();
 
         progress.SetMax(100);
         progress.SetPosition(0);
@@ -125,15 +140,16 @@ void TZelSyncPass::SyncPassExecute(TZelSyncProgress& progress, TZelRpcClient& cl
         progress.SetMax(100);
         progress.SetPosition(33);
         progress.SetCaption(ZelLangText("TZelMain.SyncSuppliers", "Lieferanten synchronisieren..."));
-        if (options_.SyncContacts) SyncSuppliers(progress, client, *rowQuery, *detailQuery);
+        if (settings_.SyncContacts) SyncSuppliers(progress, client, *rowQuery, *detailQuery);
 
         progress.SetMax(100);
         progress.SetPosition(66);
         progress.SetCaption(ZelLangText("TZelMain.SyncCustomers", "Kunden synchronisieren..."));
-        if (options_.SyncContacts) SyncCustomers(progress, client, *rowQuery, *detailQuery);
+        if (settings_.SyncContacts) SyncCustomers(progress, client, *rowQuery, *detailQuery);
     } catch (...) {
         failure = std::current_exception();
     }
+    SetDatabase(nullptr);
 
     Log("Synchronization finished");
     try {
@@ -146,7 +162,7 @@ void TZelSyncPass::SyncPassExecute(TZelSyncProgress& progress, TZelRpcClient& cl
     if (failure) std::rethrow_exception(failure);
 }
 
-TRpcUserInfo TZelSyncPass::ReadCurrentUser(TZelSyncProgress& progress, TZelRpcClient& client) {
+TRpcUserInfo TZelSyncPass::ReadCurrentUser(TZelJobProgress& progress, TZelRpcClient& client) {
     progress.SetCaption(ZelLangText("TZelMain.UpdateUserInfo", "Benutzerinformationen aktualisieren..."));
     TRpcUsers users(client);
     return users.GetUserInfo();
@@ -185,22 +201,23 @@ void TZelSyncPass::EnsureUserFields(TZelRpcClient& client) {
     std::int32_t order = 0;
     for (const TRpcUserField& field : list) order = std::max(order, field.Order);
 
-    const TUserFieldSpec fields[] = {
+    const TNeededUserField fields[] = {
         {"KRVSpacer", "", ufdtString},
         {"KRVContactKey", "KRV Fremdschlüssel"_ansi, ufdtInt64},
         {"KRVContactGroup", "KRV Gruppe", ufdtString},
     };
     bool created = false;
-    for (const TUserFieldSpec& spec : fields) {
-        if (HasUserField(list, spec.Name)) continue;
-        created = CreateUserField(api, spec.Name, spec.Description, {ufkContact}, spec.DataType, order) || created;
+    for (const TNeededUserField& needed : fields) {
+        if (HasUserField(list, needed.Name)) continue;
+        created =
+            CreateUserField(api, needed.Name, needed.Description, {ufkContact}, needed.DataType, order) || created;
     }
     // Fields made just now get their values in this very pass, so the first contacts already carry their ERP key.
     if (created) list = api.GetList();
     userFields_ = std::move(list);
 }
 
-void TZelSyncPass::SyncSuppliers(TZelSyncProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
+void TZelSyncPass::SyncSuppliers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                                  TZelSyncQuery& detailQuery) {
     static const TKind kind{"SupplierSync.log",
                             R"("dbo"."tlieferant")",
@@ -213,7 +230,7 @@ void TZelSyncPass::SyncSuppliers(TZelSyncProgress& progress, TZelRpcClient& clie
     SyncKind(kind, progress, client, rowQuery, detailQuery);
 }
 
-void TZelSyncPass::SyncCustomers(TZelSyncProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
+void TZelSyncPass::SyncCustomers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                                  TZelSyncQuery& detailQuery) {
     static const TKind kind{"CustomerSync.log",
                             R"("dbo"."tKunde")",
@@ -226,9 +243,9 @@ void TZelSyncPass::SyncCustomers(TZelSyncProgress& progress, TZelRpcClient& clie
     SyncKind(kind, progress, client, rowQuery, detailQuery);
 }
 
-void TZelSyncPass::SyncKind(const TKind& kind, TZelSyncProgress& progress, TZelRpcClient& client,
+void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRpcClient& client,
                             TZelSyncQuery& rowQuery, TZelSyncQuery& detailQuery) {
-    TZelSyncKeyMap keyMap(options_.DataDir / kind.MapFile);
+    TZelSyncKeyMap keyMap(dataDir_ / kind.MapFile);
     keyMap.Load();
 
     std::exception_ptr failure;
@@ -236,7 +253,8 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelSyncProgress& progress, TZelR
         std::string condition = "WHERE bRowversion > :LastRowversion";
         if (kind.KeyColumn == "kLieferant") {
             condition += " and cAktiv = 'Y'";
-        } else if (const std::string filter = GetSqlFilter(options_.CustomerGroups, options_.CustomerCategories);
+        } else if (const std::string filter =
+                       GetSqlFilter(settings_.ContactFilter.CustomerGroups, settings_.ContactFilter.CustomerCategories);
                    !filter.empty()) {
             condition += " and (" + filter + ")";
         }
@@ -245,9 +263,9 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelSyncProgress& progress, TZelR
         std::string sql =
             "SELECT " + std::string(kind.KeyColumn) + ", bRowversion FROM " + std::string(kind.Table) + " " + condition;
         std::vector<TZelSqlParam> params{{"LastRowversion", state_.*kind.RowVersion}};
-        if (options_.BlockSizeContacts > 0) {
+        if (settings_.BlockSizeContacts > 0) {
             sql += " ORDER BY bRowversion OFFSET 0 ROWS FETCH NEXT :RowCount ROWS ONLY;";
-            params.push_back({"RowCount", options_.BlockSizeContacts});
+            params.push_back({"RowCount", settings_.BlockSizeContacts});
         } else {
             sql += " ORDER BY bRowversion;";
         }

@@ -2,8 +2,8 @@
 
 // One synchronisation pass: the suppliers and customers that changed in the ERP database since the last pass become
 // contact items on the groupware server. The pass runs in a worker thread with a pooled client; it sees no widget:
-// it takes a copy of what it needs of the settings, the client, a progress-and-cancel interface and the program's
-// hooks, and leaves its row versions in State().
+// it takes a copy of the settings, the client, a progress-and-cancel interface and the program's hooks, and leaves
+// its row versions in State().
 //
 // What ends a pass and what only skips a contact:
 // - a contact's own failure (its row is gone, it has no address, the server refused or locked it: EZelRpcError) is
@@ -18,17 +18,19 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "app/settings/settings.h"
 #include "app/sync/zel_syncdatabase.h"
 #include "app/sync/zel_synclog.h"
-#include "foundation/zel_integerlist.h"
 #include "rpc/api/rpc_itemslib_types.h"
 #include "rpc/api/rpc_userfieldslib_types.h"
 #include "rpc/api/rpc_userslib_types.h"
+#include "ui/zel_jobprogress.h"
 
 class TRpcItems;
 class TRpcUserFields;
@@ -39,33 +41,6 @@ class TZelRpcClient;
 class EZelSyncContactError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// What the pass sees of the thread that runs it. Every call comes from the pass's thread.
-class TZelSyncProgress {
-public:
-    virtual void SetCaption(std::string_view text) = 0;
-    virtual void SetDetail(std::string_view text) = 0;
-    virtual void SetPosition(std::int32_t value) = 0;
-    virtual void SetMax(std::int32_t value) = 0;
-    // Set once the pass has been cancelled: it stops before its next contact.
-    [[nodiscard]] virtual bool Finished() const = 0;
-
-protected:
-    TZelSyncProgress() = default;
-    ~TZelSyncProgress() = default;
-    TZelSyncProgress(const TZelSyncProgress&) = default;
-    TZelSyncProgress& operator=(const TZelSyncProgress&) = default;
-};
-
-// The settings that a pass reads, copied when it starts.
-struct TZelSyncOptions {
-    bool SyncContacts = true;
-    std::int32_t BlockSizeContacts = 256; // per kind; 0: every changed row
-    std::int32_t SelectedContactGroup = 1;
-    TZelIntegerList CustomerGroups;
-    TZelIntegerList CustomerCategories;
-    std::filesystem::path DataDir; // holds the key maps
 };
 
 // What a pass carries over to the next one.
@@ -93,26 +68,31 @@ struct TZelSyncHooks {
 
 class TZelSyncPass {
 public:
-    // log may be null.
-    TZelSyncPass(TZelSyncOptions options, TZelSyncState state, TZelSyncHooks hooks, TZelLogFile* log);
+    // The pass reads SyncContacts, BlockSizeContacts, SelectedContactGroup, the contact filter and the row versions
+    // of settings; dataDir holds the key maps; lastUpdateCheck is the PerfCounter reading of the last update check
+    // (the program's start before the first). log may be null.
+    TZelSyncPass(TSettings settings, std::filesystem::path dataDir, std::int64_t lastUpdateCheck, TZelSyncHooks hooks,
+                 TZelLogFile* log);
 
     // The pass. Throws what ended it, after saving the key maps and the row versions reached.
-    void SyncPassExecute(TZelSyncProgress& progress, TZelRpcClient& client);
+    void SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& client);
     // The row versions reached and the time of the last update check, also after a pass that threw.
     [[nodiscard]] const TZelSyncState& State() const { return state_; }
     // Whether the pass installed an update instead of synchronising.
     [[nodiscard]] bool Updated() const { return updated_; }
+    // From any thread: a database statement under way ends at once. The groupware client is aborted by its pool.
+    void Abort() noexcept;
 
     // The steps, in the order of a pass.
-    TRpcUserInfo ReadCurrentUser(TZelSyncProgress& progress, TZelRpcClient& client);
+    TRpcUserInfo ReadCurrentUser(TZelJobProgress& progress, TZelRpcClient& client);
     void EnsureUserFields(TZelRpcClient& client);
     // False when the server refused the field; order then stays as it was.
     static bool CreateUserField(TRpcUserFields& userFields, const std::string& name, const std::string& description,
                                 TRpcUserFieldKinds kinds, TRpcUserFieldDataType dataType, std::int32_t& order);
     static bool HasUserField(const rpc_userfieldslib_types::TRpcUserFieldList& list, std::string_view name);
-    void SyncSuppliers(TZelSyncProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
+    void SyncSuppliers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                        TZelSyncQuery& detailQuery);
-    void SyncCustomers(TZelSyncProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
+    void SyncCustomers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                        TZelSyncQuery& detailQuery);
 
     // One contact: rowQuery stands on the key's row. Throws what failed, after logging it.
@@ -126,17 +106,23 @@ public:
 
 private:
     struct TKind;
-    void SyncKind(const TKind& kind, TZelSyncProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
+    void SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                   TZelSyncQuery& detailQuery);
-    bool CheckAndInstallUpdate(TZelSyncProgress& progress, TZelRpcClient& client);
+    bool CheckAndInstallUpdate(TZelJobProgress& progress, TZelRpcClient& client);
+    void SetDatabase(std::unique_ptr<TZelSyncDatabase> database);
     void Log(std::string_view message) const;
     void LogError(std::string_view message) const;
 
-    TZelSyncOptions options_;
+    TSettings settings_;
+    std::filesystem::path dataDir_;
     TZelSyncState state_;
     TZelSyncHooks hooks_;
     TZelLogFile* log_;
     bool updated_ = false;
     TRpcUserInfo currentUser_;
     rpc_userfieldslib_types::TRpcUserFieldList userFields_;
+    // Only the pass's thread changes database_; Abort reads it from another thread.
+    std::mutex databaseLock_;
+    std::unique_ptr<TZelSyncDatabase> database_;
+    bool aborted_ = false;
 };

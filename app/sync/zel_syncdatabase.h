@@ -41,8 +41,6 @@ class TZelSyncDatabase {
 public:
     virtual ~TZelSyncDatabase() = default;
     [[nodiscard]] virtual std::unique_ptr<TZelSyncQuery> NewQuery() = 0;
+    // From any thread: the statement under way, and every later one, fails at once.
+    virtual void Abort() noexcept = 0;
 };
-
-// A row version as the database delivers it (8 bytes, most significant first) as the signed integer that goes back
-// as :LastRowversion. Fewer bytes read as the low end of the number.
-std::int64_t RowVersionFromBytes(std::string_view bytes);

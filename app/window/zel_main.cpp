@@ -10,9 +10,12 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/window/zel_contactfilter.h"
+#include "app/window/zel_contactgroups.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_pages.h"
 #include "app/window/zel_session.h"
@@ -81,16 +84,23 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
     databasePage_ = new TZelDatabasePage(pageControl_);
     connectionPage_ = new TZelConnectionPage(pageControl_);
     contactFilterPage_ = NewEmptyPage("cxTSContactFilter", pageControl_);
-    contactGroupsPage_ = NewEmptyPage("cxTSContactGroups", pageControl_);
+    contactFilter_ = new TZelContactFilter(contactFilterPage_);
+    auto* filterLayout = new QVBoxLayout(contactFilterPage_);
+    filterLayout->setContentsMargins(0, 0, 0, 0);
+    filterLayout->addWidget(contactFilter_);
+    contactGroupPage_ = new TZelContactGroupPage(pageControl_);
     pageControl_->addTab(initialSetupPage_, QStringLiteral("Ersteinrichtung"));
     pageControl_->addTab(settingsPage_, QStringLiteral("Einstellungen"));
     pageControl_->addTab(databasePage_, QStringLiteral("KRV MS-SQL Verbindung"));
     pageControl_->addTab(connectionPage_, QStringLiteral("VOLANDRIX Verbindung"));
     pageControl_->addTab(contactFilterPage_, QStringLiteral("Kontaktfilter"));
-    pageControl_->addTab(contactGroupsPage_, QStringLiteral("Kontaktgruppe"));
+    pageControl_->addTab(contactGroupPage_, QStringLiteral("Kontaktgruppe"));
     panelLayout->addWidget(pageControl_);
     layout->addWidget(panelMain_);
     connect(pageControl_, &QTabWidget::currentChanged, this, [this](int index) { PageChanging(index); });
+    connect(contactGroupPage_, &TZelContactGroupPage::ReloadGroups, this, [this] { UpdateGroups(); });
+    connect(databasePage_->CheckConnection(), &QPushButton::clicked, this, [this] { CheckDatabase(); });
+    connect(connectionPage_->TestConnection(), &QPushButton::clicked, this, [this] { cxButtonTestConnectionClick(); });
 
     setFixedSize(800, 600);
     // Shown modally, yet the tray and its menu stay usable beside it.
@@ -113,6 +123,7 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
     logFile_->SetMinLevel(llMessage);
     logFile_->SetActive(true);
     Log("KRV-Fenwix started");
+    connectionTestUpdater_.CheckForUpdate = ReleaseCheck();
 
     LoadSettings();
 }
@@ -139,6 +150,8 @@ TSettings TZelMain::GatherSettings() const {
     settingsPage_->TakeSettings(settings);
     databasePage_->TakeSettings(settings.Database);
     connectionPage_->TakeSettings(settings.Connection);
+    contactFilter_->TakeSettings(settings.ContactFilter);
+    settings.SelectedContactGroup = contactGroupPage_->SelectedContactGroup();
     TakeRowVersions(settings);
     settings.SkinFileName = skinFileName_;
     settings.SkinName = skinName_;
@@ -168,6 +181,8 @@ void TZelMain::LoadSettings() {
     settingsPage_->ShowSettings(settings_);
     databasePage_->ShowSettings(settings_.Database);
     connectionPage_->ShowSettings(settings_.Connection);
+    contactFilter_->ShowSettings(settings_.ContactFilter);
+    contactGroupPage_->SetSelectedContactGroup(settings_.SelectedContactGroup);
     ShowProblems(loaded);
 }
 
@@ -304,6 +319,7 @@ void TZelMain::SessionEnd(bool ending) {
         return;
     }
     Log("The session ends");
+    FinishPassGently();
     if (SimpleThreadManager != nullptr) SimpleThreadManager->EndSession(true);
     Terminate();
 }
@@ -323,10 +339,6 @@ void TZelMain::Resume() {
         dxBBActiveClick();
     }
     suspended_ = false;
-}
-
-void TZelMain::PageChanging(int /*index*/) {
-    // The contact filter and the contact group load their lists when they are opened; they are filled elsewhere.
 }
 
 void TZelMain::ApplicationException(const std::exception_ptr& exception) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "app/pagejobs/zel_connectiontests.h"
 #include "app/settings/settings.h"
 #include "app/settings/settings_file.h"
 #include "ui/zel_form.h"
@@ -24,8 +26,9 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 class TdxBarButtonEx;
-class TdxBarVolandrixLogo;
 class TZelConnectionPage;
+class TZelContactFilter;
+class TZelContactGroupPage;
 class TZelDatabasePage;
 class TZelLogFile;
 class TZelPageControl;
@@ -34,6 +37,14 @@ class TZelSession;
 class TZelSettingsPage;
 class TZelSimpleThread;
 struct TZelSimpleThreadProgress;
+
+// The updater's part of the groupware connection test. CheckForUpdate runs in the test's worker once the server has
+// answered; the window starts with the updater's check of the release list. UpdateApplication runs in the main
+// thread after the success dialog when CheckForUpdate named a release: it asks whether to install it, and does.
+struct TZelConnectionTestUpdater {
+    TZelUpdateCheck CheckForUpdate;
+    std::function<void(const std::string& version)> UpdateApplication;
+};
 
 class TZelMain : public TZelForm {
     Q_OBJECT
@@ -68,6 +79,19 @@ public:
     [[nodiscard]] bool SyncActive() const;
     [[nodiscard]] bool SyncRunning() const { return syncRunning_; }
     [[nodiscard]] int SecondsLeft() const { return secondsLeft_; }
+
+    // The contact pages load their lists when they are opened: the ERP's customer groups and categories, and the
+    // groupware's groups.
+    void LoadKrvData();
+    void UpdateGroups();
+    [[nodiscard]] TZelContactFilter& ContactFilter() const { return *contactFilter_; }
+    [[nodiscard]] TZelContactGroupPage& ContactGroupPage() const { return *contactGroupPage_; }
+
+    // The connection tests, with the values that the pages hold.
+    void CheckDatabase();
+    void cxButtonTestConnectionClick();
+    void CheckConnection();
+    void SetConnectionTestUpdater(TZelConnectionTestUpdater updater) { connectionTestUpdater_ = std::move(updater); }
 
     // The tray and the menus.
     void ApplySkin(std::string fileName, std::string skinName);
@@ -112,6 +136,8 @@ private:
     void TrayMenuCloseUp();
     void PageChanging(int index);
     void SessionEnd(bool ending);
+    // Lets a running pass end after its current contact, for a little while.
+    void FinishPassGently();
     void Suspend();
     void Resume();
     void SetActive(bool active);
@@ -120,6 +146,12 @@ private:
     void SyncPassProgress(const TZelSimpleThreadProgress& progress);
     void ShowNextRun();
     void ShowProblems(const TLoadedSettings& loaded);
+    void CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result);
+    // The updater's check of the maker's release list, with the deployment's values.
+    [[nodiscard]] TZelUpdateCheck ReleaseCheck() const;
+    // A failed user-started job: its first line, a line break and the cause.
+    static void ShowJobError(const char* titleKey, std::string_view title, const char* firstLineKey,
+                             std::string_view firstLine, const char* causeKey, const std::exception_ptr& exception);
     void Log(const std::string& message) const;
 
     TZelRpcClientManager& pool_;
@@ -151,13 +183,13 @@ private:
     TZelDatabasePage* databasePage_ = nullptr;
     TZelConnectionPage* connectionPage_ = nullptr;
     QWidget* contactFilterPage_ = nullptr;
-    QWidget* contactGroupsPage_ = nullptr;
+    TZelContactFilter* contactFilter_ = nullptr;
+    TZelContactGroupPage* contactGroupPage_ = nullptr;
     TdxBarButtonEx* saveAndClose_ = nullptr;
 
     // The tray and its menu.
     QSystemTrayIcon* trayIcon_ = nullptr;
     QMenu* trayMenu_ = nullptr;
-    TdxBarVolandrixLogo* logo_ = nullptr;
     QAction* active_ = nullptr;
     QAction* settingsAction_ = nullptr;
     QMenu* languageMenu_ = nullptr;
@@ -165,6 +197,8 @@ private:
     QAction* infoAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QTimer hoverTimer_;
+
+    TZelConnectionTestUpdater connectionTestUpdater_;
 
     QTimer synchronizeContacts_;
     TZelSession* session_ = nullptr;

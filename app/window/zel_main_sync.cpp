@@ -1,18 +1,23 @@
 // The synchronisation switch, its countdown, the pool's configuration and the pass's worker.
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include "app/sync/zel_sync.h"
+#include "app/sync/zel_syncerp.h"
 #include "app/update/zel_update.h"
+#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
-#include "app/window/zel_erpdatabase.h"
 #include "app/window/zel_main.h"
 #include "foundation/ansi.h"
 #include "foundation/datetime.h"
@@ -30,51 +35,32 @@ struct TZelMain::TPassShared {
     std::int64_t LastCustomerRowVersion = 0;
     std::int64_t LastSupplierRowVersion = 0;
     std::string LastSyncError;
+    // Set when the program is to end: the pass stops after the contact that it is writing, so that no contact is
+    // left half written on the server.
+    std::atomic<bool> StopAfterContact{false};
 };
 
 namespace {
 
-// The text with its first placeholder (%d or %s) replaced.
-std::string FormatText(std::string text, std::string_view placeholder, const std::string& value) {
-    const auto at = text.find(placeholder);
-    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
-    return text;
-}
-
-std::string FormatText(const std::string& text, int value) {
-    return FormatText(text, "%d", std::to_string(value));
-}
-
-std::string FormatText(const std::string& text, const std::string& value) {
-    return FormatText(text, "%s", value);
-}
-
-// The pass's view of the worker that runs it.
-class TJobSyncProgress final : public TZelSyncProgress {
+// The worker's progress as the pass sees it, with one more reason to stop before the next contact.
+class TGentleJobProgress final : public TZelJobProgress {
 public:
-    explicit TJobSyncProgress(TZelJobProgress& job) : job_(job) {}
+    TGentleJobProgress(TZelJobProgress& job, const std::atomic<bool>& stop) : job_(job), stop_(stop) {}
     void SetCaption(std::string_view text) override { job_.SetCaption(text); }
     void SetDetail(std::string_view text) override { job_.SetDetail(text); }
     void SetPosition(std::int32_t value) override { job_.SetPosition(value); }
     void SetMax(std::int32_t value) override { job_.SetMax(value); }
-    [[nodiscard]] bool Finished() const override { return job_.Finished(); }
+    void SetRateStartCounter(std::int64_t value) override { job_.SetRateStartCounter(value); }
+    void SetRateCounter(std::int64_t value) override { job_.SetRateCounter(value); }
+    [[nodiscard]] std::int32_t GetPosition() const override { return job_.GetPosition(); }
+    [[nodiscard]] std::int32_t GetMax() const override { return job_.GetMax(); }
+    [[nodiscard]] bool GetShowRate() const override { return job_.GetShowRate(); }
+    [[nodiscard]] bool Finished() const override { return job_.Finished() || stop_; }
 
 private:
     TZelJobProgress& job_;
+    const std::atomic<bool>& stop_;
 };
-
-// Halves to even, as the countdown's minutes are rounded.
-int RoundHalfEven(double value) {
-    return static_cast<int>(std::nearbyint(value));
-}
-
-std::string CountdownText(int secondsLeft, int minutesFrom) {
-    if (secondsLeft == 1) return ZelLangText("TZelMain.OneSecondLeft", "Noch 1 Sekunde");
-    if (secondsLeft >= minutesFrom) {
-        return FormatText(ZelLangText("TZelMain.MinutesLeft", "Noch %d Minuten"), RoundHalfEven(secondsLeft / 60.0));
-    }
-    return FormatText(ZelLangText("TZelMain.SecondsLeft", "Noch %d Sekunden"), secondsLeft);
-}
 
 std::string NextRunText(int intervalMinutes) {
     TDateTime next = Now();
@@ -101,6 +87,17 @@ void TZelMain::TakeRowVersions(TSettings& settings) const {
     settings.LastSupplierRowVersion = passShared_->LastSupplierRowVersion;
 }
 
+void TZelMain::FinishPassGently() {
+    if (!syncRunning_) return;
+    passShared_->StopAfterContact = true;
+    // Long enough for one contact; a pass that hangs is aborted by the switch-off that follows.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (syncRunning_ && std::chrono::steady_clock::now() < deadline) {
+        if (SimpleThreadManager != nullptr) SimpleThreadManager->WaitStep(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 bool TZelMain::SyncActive() const {
     return active_ != nullptr && active_->isChecked();
 }
@@ -112,7 +109,7 @@ void TZelMain::dxBBActiveClick() {
         synchronizeContacts_.start();
         if (suspended_) {
             ZelStatus->SetStatusText(NextRunText(interval));
-            ZelStatus->SetProgressText(CountdownText(secondsLeft_, 120));
+            ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Resume));
             ZelStatus->SetProgressMax(secondsLeft_);
             ZelStatus->SetProgressPosition(0);
         } else {
@@ -142,7 +139,7 @@ void TZelMain::SynchronizeContactsTimer() {
         return;
     }
     --secondsLeft_;
-    ZelStatus->SetProgressText(CountdownText(secondsLeft_, 121));
+    ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Tick));
     ZelStatus->SetProgressPosition(ZelStatus->GetProgressMax() - secondsLeft_);
 }
 
@@ -188,36 +185,18 @@ void TZelMain::StartSyncPass() {
     syncRunning_ = true;
     synchronizeContacts_.stop();
 
-    const TSettings settings = GatherSettings();
-    TZelSyncOptions options;
-    options.SyncContacts = settings.SyncContacts;
-    options.BlockSizeContacts = settings.BlockSizeContacts;
-    options.SelectedContactGroup = settings.SelectedContactGroup;
-    options.CustomerGroups = settings.ContactFilter.CustomerGroups;
-    options.CustomerCategories = settings.ContactFilter.CustomerCategories;
-    options.DataDir = place_.DataDir;
-
-    TZelSyncState state;
-    {
-        const std::lock_guard lock(passShared_->Lock);
-        state.LastCustomerRowVersion = passShared_->LastCustomerRowVersion;
-        state.LastSupplierRowVersion = passShared_->LastSupplierRowVersion;
-    }
-    state.LastUpdateCheck = lastUpdateCheck_;
-
-    TZelSyncHooks hooks;
-    const TDatabaseSettings database = settings.Database;
-    const std::filesystem::path caFile = ZelData->Deployment().CaFile;
-    hooks.OpenDatabase = [database, caFile] { return OpenErpDatabase(database, caFile); };
+    TSettings settings = GatherSettings();
     const std::filesystem::path dataDir = place_.DataDir;
     const std::shared_ptr<TPassShared> shared = passShared_;
-    hooks.SaveRowVersions = [shared, dataDir](const TZelSyncState& reached) {
+    TZelSyncHooks hooks = ErpSyncHooks(settings.Database, ZelData->Deployment().CaFile, dataDir);
+    // The row versions reached are the window's too, for the next pass and for "Speichern und schließen".
+    hooks.SaveRowVersions = [shared, save = std::move(hooks.SaveRowVersions)](const TZelSyncState& reached) {
         {
             const std::lock_guard lock(shared->Lock);
             shared->LastCustomerRowVersion = reached.LastCustomerRowVersion;
             shared->LastSupplierRowVersion = reached.LastSupplierRowVersion;
         }
-        SaveRowVersions(dataDir, reached.LastCustomerRowVersion, reached.LastSupplierRowVersion);
+        save(reached);
     };
     const TZelUpdateOptions update =
         MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir());
@@ -238,11 +217,23 @@ void TZelMain::StartSyncPass() {
         if (self) Q_EMIT self->WMUser();
     };
 
-    auto pass = std::make_shared<TZelSyncPass>(std::move(options), state, std::move(hooks), logFile_.get());
+    auto pass = std::make_shared<TZelSyncPass>(std::move(settings), dataDir, lastUpdateCheck_, std::move(hooks),
+                                               logFile_.get());
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
     thread->SetShowRate(true);
-    thread->SetOnExecute([pass](TZelJobProgress& job, TZelRpcClient& client) {
-        TJobSyncProgress progress(job);
+    shared->StopAfterContact = false;
+    thread->SetOnExecute([pass, shared](TZelJobProgress& job, TZelRpcClient& client) {
+        // The database is aborted as soon as the job is, whatever statement it waits on.
+        std::jthread watcher([&job, pass](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                if (job.Finished()) {
+                    pass->Abort();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        TGentleJobProgress progress(job, shared->StopAfterContact);
         pass->SyncPassExecute(progress, client);
     });
     thread->SetOnTerminate([this, pass](TZelSimpleThread& worker, bool success) {
@@ -263,13 +254,15 @@ void TZelMain::StartSyncPass() {
 void TZelMain::ShowNextRun() {
     const int interval = GatherSettings().Interval;
     ZelStatus->SetStatusText(NextRunText(interval));
-    ZelStatus->SetProgressText(CountdownText(secondsLeft_, 121));
+    ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Tick));
     ZelStatus->SetProgressMax(secondsLeft_);
     ZelStatus->SetProgressPosition(0);
 }
 
 void TZelMain::SyncPassTerminate(TZelSimpleThread& /*thread*/, bool /*success*/) {
-    secondsLeft_ = GatherSettings().Interval * 60;
+    const int interval = GatherSettings().Interval;
+    secondsLeft_ = interval * 60;
+    if (SyncActive()) Log("Next synchronization in " + std::to_string(interval) + " minutes");
     if (SyncActive()) synchronizeContacts_.start();
     syncRunning_ = false;
     if (!closing_ && !destroying_ && ZelStatus != nullptr) ShowNextRun();

@@ -57,6 +57,7 @@ public:
     [[nodiscard]] QLineEdit* Database() const { return database_; }
     [[nodiscard]] QLineEdit* Username() const { return username_; }
     [[nodiscard]] QLineEdit* Password() const { return password_; }
+    [[nodiscard]] QPushButton* CheckConnection() const { return checkConnection_; }
 
 private:
     QLineEdit* host_;
@@ -84,6 +85,7 @@ public:
     [[nodiscard]] QComboBox* ProtocolKind() const { return protocolKind_; }
     [[nodiscard]] QSpinBox* Port() const { return port_; }
     [[nodiscard]] QCheckBox* UseEncryption() const { return useEncryption_; }
+    [[nodiscard]] QPushButton* TestConnection() const { return testConnection_; }
 
 private:
     QLineEdit* host_;

@@ -70,6 +70,8 @@ class Database : public TZelSyncDatabase {
 public:
     explicit Database(Tables& tables) : tables_(tables) {}
     std::unique_ptr<TZelSyncQuery> NewQuery() override { return std::make_unique<Query>(*this); }
+    void Abort() noexcept override { Aborted = true; }
+    bool Aborted = false;
 
     Tables& tables_;
     // Statement number (from 1) at which the connection is lost; 0: never.
@@ -140,7 +142,7 @@ inline void Query::Open(const std::string& sql, const std::vector<TZelSqlParam>&
     const int number = ++db_.Statements;
     db_.Log.push_back(sql);
     if (db_.BeforeStatement) db_.BeforeStatement(number, sql);
-    if (db_.DropAt == number) throw std::runtime_error("Connection to the database lost");
+    if (db_.DropAt == number || db_.Aborted) throw std::runtime_error("Connection to the database lost");
     Tables& t = db_.tables_;
 
     const std::string block = " ORDER BY bRowversion OFFSET 0 ROWS FETCH NEXT :RowCount ROWS ONLY;";
@@ -221,6 +223,20 @@ inline void Query::Open(const std::string& sql, const std::vector<TZelSqlParam>&
     if (sql == R"(SELECT * FROM "dbo"."tkontodaten" WHERE kKunde=:ID ORDER BY kKontoDaten;)")
         return byKey(t.BankAccounts, "kKunde", "kKontoDaten");
     throw std::logic_error("unknown statement: " + sql);
+}
+
+inline Row Supplier(int key, std::int64_t rowVersion, const std::string& company) {
+    return {{"kLieferant", std::to_string(key)},
+            {"bRowversion", std::to_string(rowVersion)},
+            {"cAktiv", "Y"},
+            {"cFirma", company},
+            {"cLieferantID", "L-" + std::to_string(key)}};
+}
+
+// Five active suppliers, keys 1 to 5 with the row versions 101 to 105.
+inline void FiveSuppliers(Tables& erp) {
+    for (int key = 1; key <= 5; ++key)
+        erp.Suppliers.push_back(Supplier(key, 100 + key, "Firma " + std::to_string(key)));
 }
 
 } // namespace fake

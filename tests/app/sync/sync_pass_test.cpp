@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,17 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/settings_file.h"
 #include "app/sync/zel_sync.h"
+#include "app/sync/zel_syncerp.h"
 #include "app/sync/zel_synclog.h"
 #include "fake_erp.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
+#include "platform/process.h"
 #include "rpc/api/rpc_itemslib_intf.h"
 #include "rpc/zel_jsonclient.h"
 #include "rpc/zel_rpcerror.h"
 #include "rpc/zel_rpcpclient.h"
 #include "rpc/zel_xmlrpcclient.h"
+#include "tests/app/erp/tds_peer.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
 
@@ -34,7 +39,8 @@ struct Protocol {
     TZelRpcProtocolKind kind;
 };
 
-class Progress final : public TZelSyncProgress {
+// Cancels the pass at a chosen position of a chosen step, as switching off does between two contacts.
+class Progress final : public TZelJobProgress {
 public:
     void SetCaption(std::string_view text) override { Captions.emplace_back(text); }
     void SetDetail(std::string_view) override {}
@@ -44,6 +50,11 @@ public:
             cancelled = true;
     }
     void SetMax(std::int32_t) override {}
+    void SetRateStartCounter(std::int64_t) override {}
+    void SetRateCounter(std::int64_t) override {}
+    [[nodiscard]] std::int32_t GetPosition() const override { return 0; }
+    [[nodiscard]] std::int32_t GetMax() const override { return 0; }
+    [[nodiscard]] bool GetShowRate() const override { return false; }
     [[nodiscard]] bool Finished() const override { return cancelled; }
 
     std::vector<std::string> Captions;
@@ -56,13 +67,7 @@ std::string Rv(std::int64_t value) {
     return std::to_string(value);
 }
 
-fake::Row Supplier(int key, std::int64_t rowVersion, const std::string& company) {
-    return {{"kLieferant", std::to_string(key)},
-            {"bRowversion", Rv(rowVersion)},
-            {"cAktiv", "Y"},
-            {"cFirma", company},
-            {"cLieferantID", "L-" + std::to_string(key)}};
-}
+using fake::Supplier;
 
 fake::Row Customer(int key, std::int64_t rowVersion, int group) {
     return {{"kKunde", std::to_string(key)},
@@ -95,8 +100,16 @@ protected:
     TZelSyncState rowVersions;
     std::optional<TZelSyncState> saved;
     std::vector<std::string> contactErrors;
-    TZelSyncOptions options;
+    TSettings settings;
+    std::filesystem::path dataDir = dir.path();
     TZelLogFile log;
+    // The update check of the pass, and what it installed.
+    std::optional<std::int64_t> lastUpdateCheck;
+    std::function<std::optional<std::string>(TZelRpcClient&)> checkForUpdate;
+    std::vector<std::string> installed;
+    // The real ERP connection in place of the tables in memory, and where the row versions go besides saved.
+    std::function<std::unique_ptr<TZelSyncDatabase>()> openDatabase;
+    std::function<void(const TZelSyncState&)> saveRowVersions;
 
     void SetUp() override {
         // The server knows some of the fields that the mapping fills, not all: BIC is left out.
@@ -115,8 +128,7 @@ protected:
 
         erp.Groups = {{{"kKundenGruppe", "1"}, {"cName", "Endkunden"}},
                       {{"kKundenGruppe", "2"}, {"cName", "H\xE4ndler"}}};
-        options.DataDir = dir.path();
-        options.SelectedContactGroup = 2;
+        settings.SelectedContactGroup = 2;
         log.SetDirectory(dir / "Logs");
         log.SetMinLevel(llMessage);
         log.SetActive(true);
@@ -151,16 +163,25 @@ protected:
         Progress ownProgress;
         TZelSyncHooks hooks;
         hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
+            if (openDatabase) return openDatabase();
             struct Borrowed : TZelSyncDatabase {
                 explicit Borrowed(fake::Database& db) : db_(db) {}
                 std::unique_ptr<TZelSyncQuery> NewQuery() override { return db_.NewQuery(); }
+                void Abort() noexcept override { db_.Abort(); }
                 fake::Database& db_;
             };
             return std::make_unique<Borrowed>(database != nullptr ? *database : own);
         };
-        hooks.SaveRowVersions = [&](const TZelSyncState& reached) { saved = reached; };
+        hooks.SaveRowVersions = [&](const TZelSyncState& reached) {
+            saved = reached;
+            if (saveRowVersions) saveRowVersions(reached);
+        };
         hooks.ContactFailed = [&](const std::string& message) { contactErrors.push_back(message); };
-        TZelSyncPass pass(options, rowVersions, hooks, &log);
+        settings.LastCustomerRowVersion = rowVersions.LastCustomerRowVersion;
+        settings.LastSupplierRowVersion = rowVersions.LastSupplierRowVersion;
+        hooks.CheckForUpdate = checkForUpdate;
+        hooks.InstallUpdate = [&](const std::string& version) { installed.push_back(version); };
+        TZelSyncPass pass(settings, dataDir, lastUpdateCheck.value_or(PerfCounter()), hooks, &log);
         std::string failure;
         try {
             pass.SyncPassExecute(progress != nullptr ? *progress : ownProgress, *client);
@@ -169,6 +190,7 @@ protected:
             if (failure.empty()) failure = "(no message)";
         }
         rowVersions = pass.State();
+        lastUpdateCheck = pass.State().LastUpdateCheck;
         return failure;
     }
 
@@ -177,7 +199,7 @@ protected:
         return json::parse(file);
     }
 
-    // The contacts on the server by their ERP key, as the user field carries it.
+    // The contacts on the server by kind ("S" or "C") and ERP key, as the user fields carry them.
     std::map<std::string, json> Contacts() const {
         std::map<std::string, json> contacts;
         const json server = Server();
@@ -185,8 +207,10 @@ protected:
             EXPECT_EQ(8, item["Kind"]);
             for (const json& field : item["UserFields"])
                 if (field["Name"] == "KRVContactKey") {
-                    EXPECT_FALSE(contacts.contains(field["Value"])) << "doubled contact " << field["Value"];
-                    contacts[field["Value"]] = item;
+                    const std::string key =
+                        (UserField(item, "Kontakttyp") == "Lieferant" ? "S" : "C") + field["Value"].get<std::string>();
+                    EXPECT_FALSE(contacts.contains(key)) << "doubled contact " << key;
+                    contacts[key] = item;
                 }
         }
         return contacts;
@@ -212,8 +236,7 @@ protected:
         for (const auto& [key, id] : KeyMap("SupplierSync.log")) expected["S" + std::to_string(key)] = id;
         for (const auto& [key, id] : KeyMap("CustomerSync.log")) expected["C" + std::to_string(key)] = id;
         std::map<std::string, std::int32_t> actual;
-        for (const auto& [key, item] : Contacts())
-            actual[(UserField(item, "Kontakttyp") == "Lieferant" ? "S" : "C") + key] = item["ID"];
+        for (const auto& [key, item] : Contacts()) actual[key] = item["ID"];
         EXPECT_EQ(expected, actual);
     }
 };
@@ -234,16 +257,16 @@ TEST_P(SyncPass, CreatesUpdatesInPlaceAndRecreatesDeletedContacts) {
     EXPECT_TRUE(fieldNames.contains("KRVSpacer") && fieldNames.contains("KRVContactKey") &&
                 fieldNames.contains("KRVContactGroup"));
     auto contacts = Contacts();
-    ASSERT_EQ((std::set<std::string>{"1", "2", "7", "8"}), [&] {
+    ASSERT_EQ((std::set<std::string>{"S1", "S2", "C7", "C8"}), [&] {
         std::set<std::string> keys;
         for (const auto& [key, item] : contacts) keys.insert(key);
         return keys;
     }());
-    EXPECT_EQ("M\xC3\xBCller Holz", contacts["1"]["Properties"]["Contact"]["Company"]);
-    EXPECT_EQ("H\xC3\xA4ndler", UserField(contacts["8"], "KRVContactGroup"));
-    EXPECT_EQ(2, contacts["1"]["GroupRef"]);
-    EXPECT_EQ("Dieser Kontakt wurde aus der KRV-Wawi importiert.", contacts["1"]["Protocol"][0]["Text"]);
-    EXPECT_EQ(1, contacts["1"]["Protocol"][0]["UserRef"]);
+    EXPECT_EQ("M\xC3\xBCller Holz", contacts["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("H\xC3\xA4ndler", UserField(contacts["C8"], "KRVContactGroup"));
+    EXPECT_EQ(2, contacts["S1"]["GroupRef"]);
+    EXPECT_EQ("Dieser Kontakt wurde aus der KRV-Wawi importiert.", contacts["S1"]["Protocol"][0]["Text"]);
+    EXPECT_EQ(1, contacts["S1"]["Protocol"][0]["UserRef"]);
     EXPECT_EQ(11, rowVersions.LastSupplierRowVersion);
     EXPECT_EQ(21, rowVersions.LastCustomerRowVersion);
     ASSERT_TRUE(saved);
@@ -255,10 +278,10 @@ TEST_P(SyncPass, CreatesUpdatesInPlaceAndRecreatesDeletedContacts) {
     erp.Suppliers[0]["bRowversion"] = Rv(30);
     ASSERT_EQ("", RunPass());
     auto updated = Contacts();
-    EXPECT_EQ(contacts["1"]["ID"], updated["1"]["ID"]);
-    EXPECT_EQ("M\xC3\xBCller Holz & Bau", updated["1"]["Properties"]["Contact"]["Company"]);
-    EXPECT_EQ("Dieser Kontakt wurde aus der KRV-Wawi aktualisiert.", updated["1"]["Protocol"][0]["Text"]);
-    EXPECT_EQ(contacts["2"], updated["2"]);
+    EXPECT_EQ(contacts["S1"]["ID"], updated["S1"]["ID"]);
+    EXPECT_EQ("M\xC3\xBCller Holz & Bau", updated["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("Dieser Kontakt wurde aus der KRV-Wawi aktualisiert.", updated["S1"]["Protocol"][0]["Text"]);
+    EXPECT_EQ(contacts["S2"], updated["S2"]);
     EXPECT_TRUE(Server()["locks"].empty());
     EXPECT_EQ(30, rowVersions.LastSupplierRowVersion);
 
@@ -266,7 +289,7 @@ TEST_P(SyncPass, CreatesUpdatesInPlaceAndRecreatesDeletedContacts) {
     peer->Stop();
     json state = Server();
     json& items = state["items"];
-    const std::int32_t oldId = updated["7"]["ID"];
+    const std::int32_t oldId = updated["C7"]["ID"];
     items.erase(std::remove_if(items.begin(), items.end(), [&](const json& i) { return i["ID"] == oldId; }),
                 items.end());
     std::ofstream(stateFile) << state.dump();
@@ -274,8 +297,8 @@ TEST_P(SyncPass, CreatesUpdatesInPlaceAndRecreatesDeletedContacts) {
     erp.Customers[0]["bRowversion"] = Rv(40);
     ASSERT_EQ("", RunPass());
     auto recreated = Contacts();
-    ASSERT_TRUE(recreated.contains("7"));
-    EXPECT_NE(oldId, recreated["7"]["ID"]);
+    ASSERT_TRUE(recreated.contains("C7"));
+    EXPECT_NE(oldId, recreated["C7"]["ID"]);
     EXPECT_EQ(4U, recreated.size());
     ExpectMapsMatchServer();
     EXPECT_TRUE(contactErrors.empty());
@@ -292,10 +315,7 @@ class SyncPassRpcp : public SyncPass {};
 INSTANTIATE_TEST_SUITE_P(Rpcp, SyncPassRpcp, testing::Values(Protocol{"Rpcp", pkRpcp}),
                          [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
 
-void FiveSuppliers(fake::Tables& erp) {
-    for (int key = 1; key <= 5; ++key)
-        erp.Suppliers.push_back(Supplier(key, 100 + key, "Firma " + std::to_string(key)));
-}
+using fake::FiveSuppliers;
 
 TEST_P(SyncPassRpcp, ADroppedGroupwareConnectionLosesNoContact) {
     FiveSuppliers(erp);
@@ -320,6 +340,67 @@ TEST_P(SyncPassRpcp, ADroppedGroupwareConnectionLosesNoContact) {
     EXPECT_LE(keys.count("3"), 2U);
     EXPECT_GE(keys.count("3"), 1U);
     EXPECT_EQ(5U, KeyMap("SupplierSync.log").size());
+}
+
+TEST_P(SyncPassRpcp, AKilledPassDoublesNoContactThatItFinished) {
+    FiveSuppliers(erp);
+    // The fourth contact's New never gets its answer, so the pass is surely in flight when it is killed.
+    StartServer({"--hang", "RpcItems.New@4"});
+    platform::ProcessStart start;
+    start.Arguments = {FENWIX_SYNC_PASS_CHILD, dataDir.string(), std::to_string(client->Port)};
+    start.CaptureOutput = true;
+    platform::ChildProcess child(start);
+    const bool threeMade = test::WaitUntil([&] {
+        std::ifstream file(stateFile);
+        const json state = json::parse(file, nullptr, false);
+        return !state.is_discarded() && state.contains("items") && state["items"].size() == 3;
+    });
+    child.Kill();
+    child.Wait();
+    std::string output;
+    child.ReadAvailable(output);
+    ASSERT_TRUE(threeMade) << output;
+    ASSERT_NE(0U, child.ExitCode()) << "the pass ended before it was killed: " << output;
+    EXPECT_EQ(3U, KeyMap("SupplierSync.log").size()) << "every finished contact is in the map";
+
+    // The row versions were never saved: the next pass selects all five again and finds the three in the map.
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(5U, Contacts().size());
+    EXPECT_EQ(5U, Server()["items"].size());
+    ExpectMapsMatchServer();
+}
+
+TEST_P(SyncPassRpcp, ChecksForAnUpdateOnceAnHourAndEndsThePassWhenItInstallsOne) {
+    FiveSuppliers(erp);
+    StartServer();
+    int checks = 0;
+    std::optional<std::string> release;
+    checkForUpdate = [&](TZelRpcClient&) -> std::optional<std::string> {
+        ++checks;
+        if (checks == 1) throw std::runtime_error("release list unreachable");
+        return release;
+    };
+    const auto anHourAgo = [] { return PerfCounter() - std::llround(3601 / PerfSecondsBetween(0, 1)); };
+
+    ASSERT_EQ("", RunPass()); // within the first hour: no check
+    EXPECT_EQ(0, checks);
+    lastUpdateCheck = anHourAgo();
+    ASSERT_EQ("", RunPass()); // a failed check is logged and the pass goes on
+    EXPECT_EQ(1, checks);
+    ASSERT_EQ("", RunPass()); // the next check waits another hour
+    EXPECT_EQ(1, checks);
+    EXPECT_NE(std::string::npos, LoadFileToString(dir / "Logs" / log.FileName())
+                                     .find("Error during updating & restarting application: release list unreachable"));
+
+    release = "2.0.0 build 7";
+    lastUpdateCheck = anHourAgo();
+    saved.reset();
+    erp.Suppliers[0]["bRowversion"] = Rv(900);
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(std::vector<std::string>{"2.0.0 build 7"}, installed);
+    EXPECT_FALSE(saved) << "an installed update replaces the pass";
+    EXPECT_EQ(105, rowVersions.LastSupplierRowVersion);
 }
 
 TEST_P(SyncPassRpcp, ALostDatabaseConnectionLosesNoContact) {
@@ -366,7 +447,7 @@ TEST_P(SyncPassRpcp, AContactsOwnFailureIsReportedAndPassedOver) {
     // Another user holds supplier 2 locked, and the server refuses the Put of supplier 3: both are reported and
     // passed over, and neither stays locked by the pass.
     for (auto& row : erp.Suppliers) row["bRowversion"] = Rv(fake::Int(row, "bRowversion") + 100);
-    const std::int32_t second = Contacts()["2"]["ID"];
+    const std::int32_t second = Contacts()["S2"]["ID"];
     StartServer({"--fail", "RpcItems.Put@2"});
     {
         TZelRpcpClient other;
@@ -392,7 +473,7 @@ TEST_P(SyncPassRpcp, AContactsOwnFailureIsReportedAndPassedOver) {
 
 TEST_P(SyncPassRpcp, ARowEditedDuringThePassDoesNotMakeTheKindJumpOverOthers) {
     FiveSuppliers(erp);
-    options.BlockSizeContacts = 2;
+    settings.BlockSizeContacts = 2;
     StartServer();
     fake::Database database(erp);
     database.BeforeStatement = [&](int, const std::string& sql) {
@@ -409,7 +490,7 @@ TEST_P(SyncPassRpcp, ARowEditedDuringThePassDoesNotMakeTheKindJumpOverOthers) {
 
 TEST_P(SyncPassRpcp, AKeyMapThatCannotBeWrittenEndsThePass) {
     FiveSuppliers(erp);
-    options.DataDir = dir / "missing";
+    dataDir = dir / "missing";
     StartServer();
     const std::string failure = RunPass();
     EXPECT_NE(std::string::npos, failure.find("Cannot write the key map")) << failure;
@@ -424,17 +505,21 @@ TEST_P(SyncPassRpcp, SelectsByBlockFilterAndActivity) {
     erp.Customers = {Customer(7, 20, 1), Customer(8, 21, 2), Customer(9, 22, 2)};
     erp.Customers[2]["kKundenKategorie"] = "4";
     erp.Addresses = {Address(1, 7, "X"), Address(2, 8, "Y"), Address(3, 9, "Z")};
-    options.BlockSizeContacts = 1;
-    options.CustomerCategories.AddSorted(4);
-    options.CustomerGroups.AddSorted(3);
+    settings.BlockSizeContacts = 1;
+    settings.ContactFilter.CustomerCategories.AddSorted(4);
+    settings.ContactFilter.CustomerGroups.AddSorted(3);
     StartServer();
     ASSERT_EQ("", RunPass());
     EXPECT_EQ(10, rowVersions.LastSupplierRowVersion);
     EXPECT_EQ(22, rowVersions.LastCustomerRowVersion);
     EXPECT_EQ(2U, Contacts().size());
+    const std::string logText = LoadFileToString(dir / "Logs" / log.FileName());
+    for (const char* line : {"] Synchronization started", "] Synchronizing 1 suppliers", "] Synchronizing 1 customers",
+                             "] Supplier with the KRV ID [1] successfully created", "] Synchronization finished"})
+        EXPECT_NE(std::string::npos, logText.find(line)) << line;
 
     // Unticked: the user and the fields are still looked after, nothing is selected.
-    options.SyncContacts = false;
+    settings.SyncContacts = false;
     fake::Database database(erp);
     ASSERT_EQ("", RunPass(&database));
     EXPECT_TRUE(database.Log.empty());
@@ -508,7 +593,7 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     ASSERT_TRUE(contactErrors.empty());
     auto contacts = Contacts();
 
-    const json& holz = contacts["1"];
+    const json& holz = contacts["S1"];
     const json& person = holz["Properties"]["Contact"];
     EXPECT_EQ(std::string(64, 'A'), person["Company"]);
     EXPECT_EQ(std::string(255, 'w'), person["Url"]);
@@ -536,12 +621,12 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     EXPECT_EQ(TRpcItemFlags({ifRead, ifProtocol}).Mask(), holz["Flags"]);
     EXPECT_EQ("Kontakt ohne Namen", holz["Subject"]);
 
-    EXPECT_EQ((std::vector<Link>{{phone, none, true, "030 9"}}), Links(contacts["2"]));
-    EXPECT_EQ(csFemale, contacts["2"]["Properties"]["Contact"]["Sex"]);
-    EXPECT_EQ(csNone, contacts["3"]["Properties"]["Contact"]["Sex"]);
-    EXPECT_EQ("(none)", UserField(contacts["2"], "IBAN"));
+    EXPECT_EQ((std::vector<Link>{{phone, none, true, "030 9"}}), Links(contacts["S2"]));
+    EXPECT_EQ(csFemale, contacts["S2"]["Properties"]["Contact"]["Sex"]);
+    EXPECT_EQ(csNone, contacts["S3"]["Properties"]["Contact"]["Sex"]);
+    EXPECT_EQ("(none)", UserField(contacts["S2"], "IBAN"));
 
-    const json& weiss = contacts["7"];
+    const json& weiss = contacts["C7"];
     const json& eva = weiss["Properties"]["Contact"];
     EXPECT_EQ("Wei\xC3\x9F GmbH Zentrale", eva["Company"]);
     EXPECT_EQ("Dr.", eva["Title"]);
@@ -567,7 +652,111 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     EXPECT_EQ("", UserField(weiss, "USt-IdNr")) << "the VAT id of the last address, which has none";
     EXPECT_EQ("False", UserField(weiss, "Belegabsender"));
     EXPECT_EQ("True", UserField(weiss, "Belegempfaenger"));
-    EXPECT_EQ(0.0, contacts["8"]["Properties"]["Contact"]["Birthday"].get<double>());
+    EXPECT_EQ(0.0, contacts["C8"]["Properties"]["Contact"]["Birthday"].get<double>());
 }
+
+} // namespace
+
+namespace {
+
+// Both stand-ins: the database one over verified TLS, the groupware one over each protocol.
+class SyncPassBothPeers : public SyncPass {
+protected:
+    test::TdsPeer tds;
+
+    void SetUp() override {
+        SyncPass::SetUp();
+        // As the program wires a pass: the stored database settings and the settings file.
+        TDatabaseSettings database;
+        database.Host = "127.0.0.1";
+        database.Port = tds.Port();
+        database.Username = test::TdsPeer::kUser;
+        database.Password = test::TdsPeer::kPassword;
+        const TZelSyncHooks program = ErpSyncHooks(database, tds.Ca(), dataDir);
+        openDatabase = program.OpenDatabase;
+        saveRowVersions = program.SaveRowVersions;
+    }
+
+    json Rows(const std::string& sql) const {
+        const std::string output = tds.Sql(sql);
+        return json::parse(output.substr(0, output.find('\n')))["rows"];
+    }
+
+    // Each active supplier and each customer of the database has one contact, with its number.
+    void ExpectServerHoldsTheDatabase() {
+        const auto contacts = Contacts();
+        std::map<std::string, std::string> expected;
+        for (const json& row : Rows(R"(SELECT kLieferant, cLieferantID FROM "dbo"."tlieferant" WHERE cAktiv = 'Y')"))
+            expected["S" + std::to_string(row[0].get<int>())] = row[1];
+        for (const json& row : Rows(R"(SELECT kKunde, cKundenNr FROM "dbo"."tKunde")"))
+            expected["C" + std::to_string(row[0].get<int>())] = row[1];
+        std::map<std::string, std::string> actual;
+        for (const auto& [key, item] : contacts) {
+            const bool supplier = UserField(item, "Kontakttyp") == "Lieferant";
+            actual[key] = UserField(item, supplier ? "Lieferantennummer" : "Kundennummer");
+        }
+        EXPECT_EQ(expected, actual);
+        ExpectMapsMatchServer();
+    }
+};
+
+TEST_P(SyncPassBothPeers, KeepsTheServerInStepWithTheDatabaseThroughOutagesOfEither) {
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    ExpectServerHoldsTheDatabase();
+    const std::string stored = LoadFileToString(SettingsFileName(dataDir));
+    EXPECT_NE(std::string::npos,
+              stored.find("LastSupplierRowVersion=" + std::to_string(rowVersions.LastSupplierRowVersion)));
+    EXPECT_NE(std::string::npos,
+              stored.find("LastCustomerRowVersion=" + std::to_string(rowVersions.LastCustomerRowVersion)));
+    EXPECT_LT(0, rowVersions.LastCustomerRowVersion);
+    auto before = Contacts();
+    ASSERT_EQ(8U, before.size());
+    EXPECT_EQ(
+        "Gro\xC3\x9Fhandel Wei\xC3\x9F"
+        "enfels KG",
+        before["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("DE811222333", UserField(before["S1"], "USt-IdNr"));
+
+    // Edited in the database: updated in place.
+    ASSERT_NE(std::string::npos,
+              tds.Sql(R"(UPDATE "dbo"."tlieferant" SET cFirmenZusatz = 'GmbH & Co. KG' WHERE kLieferant = 1)")
+                  .find(R"("count": 1)"));
+    ASSERT_EQ("", RunPass());
+    auto after = Contacts();
+    EXPECT_EQ(before["S1"]["ID"], after["S1"]["ID"]);
+    EXPECT_EQ(
+        "Gro\xC3\x9Fhandel Wei\xC3\x9F"
+        "enfels GmbH & Co. KG",
+        after["S1"]["Properties"]["Contact"]["Company"]);
+
+    // Every customer changes; the database drops the line at the first address read, then the groupware server at
+    // the second write. Each later pass goes on where the last one ended.
+    ASSERT_NE(std::string::npos,
+              tds.Sql(R"(UPDATE "dbo"."tKunde" SET cWWW = 'https://neu.example')").find(R"("count": 6)"));
+    const std::int64_t customersBefore = rowVersions.LastCustomerRowVersion;
+    tds.Rules(R"({"drop": ["FROM \"dbo\".\"tAdresse\""]})");
+    EXPECT_NE("", RunPass());
+    EXPECT_EQ(customersBefore, rowVersions.LastCustomerRowVersion);
+    tds.Rules("");
+    StartServer({"--drop", "RpcItems.Put@2"});
+    EXPECT_NE("", RunPass());
+    EXPECT_LT(customersBefore, rowVersions.LastCustomerRowVersion);
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    ExpectServerHoldsTheDatabase();
+    for (const auto& [key, item] : Contacts()) {
+        EXPECT_EQ(before[key]["ID"], item["ID"]) << key;
+        if (UserField(item, "Kontakttyp") == "Kunde") {
+            EXPECT_EQ("https://neu.example", item["Properties"]["Contact"]["Url"]) << key;
+        }
+    }
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SyncPassBothPeers,
+                         testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"XmlRpc", pkXmlRpc},
+                                         Protocol{"JsonRpc", pkJsonRpc}),
+                         [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
 
 } // namespace
