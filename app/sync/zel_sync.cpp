@@ -13,11 +13,17 @@
 #include "rpc/zel_rpcerror.h"
 #include "ui/zel_lang.h"
 
+namespace {
+
+// A row version as the database delivers it (8 bytes, most significant first) as the signed integer that goes back
+// as :LastRowversion. Fewer bytes read as the low end of the number.
 std::int64_t RowVersionFromBytes(std::string_view bytes) {
     std::uint64_t value = 0;
     for (const char byte : bytes) value = (value << 8) | static_cast<unsigned char>(byte);
     return static_cast<std::int64_t>(value);
 }
+
+} // namespace
 
 // What tells the two kinds of contact apart in a pass.
 struct TZelSyncPass::TKind {

@@ -42,7 +42,3 @@ public:
     virtual ~TZelSyncDatabase() = default;
     [[nodiscard]] virtual std::unique_ptr<TZelSyncQuery> NewQuery() = 0;
 };
-
-// A row version as the database delivers it (8 bytes, most significant first) as the signed integer that goes back
-// as :LastRowversion. Fewer bytes read as the low end of the number.
-std::int64_t RowVersionFromBytes(std::string_view bytes);

@@ -304,6 +304,7 @@ void TZelMain::SessionEnd(bool ending) {
         return;
     }
     Log("The session ends");
+    FinishPassGently();
     if (SimpleThreadManager != nullptr) SimpleThreadManager->EndSession(true);
     Terminate();
 }

@@ -24,7 +24,6 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 class TdxBarButtonEx;
-class TdxBarVolandrixLogo;
 class TZelConnectionPage;
 class TZelDatabasePage;
 class TZelLogFile;
@@ -112,6 +111,8 @@ private:
     void TrayMenuCloseUp();
     void PageChanging(int index);
     void SessionEnd(bool ending);
+    // Lets a running pass end after its current contact, for a little while.
+    void FinishPassGently();
     void Suspend();
     void Resume();
     void SetActive(bool active);
@@ -157,7 +158,6 @@ private:
     // The tray and its menu.
     QSystemTrayIcon* trayIcon_ = nullptr;
     QMenu* trayMenu_ = nullptr;
-    TdxBarVolandrixLogo* logo_ = nullptr;
     QAction* active_ = nullptr;
     QAction* settingsAction_ = nullptr;
     QMenu* languageMenu_ = nullptr;

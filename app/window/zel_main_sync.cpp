@@ -1,16 +1,21 @@
 // The synchronisation switch, its countdown, the pool's configuration and the pass's worker.
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 #include "app/sync/zel_sync.h"
 #include "app/update/zel_update.h"
+#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_erpdatabase.h"
 #include "app/window/zel_main.h"
@@ -30,51 +35,27 @@ struct TZelMain::TPassShared {
     std::int64_t LastCustomerRowVersion = 0;
     std::int64_t LastSupplierRowVersion = 0;
     std::string LastSyncError;
+    // Set when the program is to end: the pass stops after the contact that it is writing, so that no contact is
+    // left half written on the server.
+    std::atomic<bool> StopAfterContact{false};
 };
 
 namespace {
 
-// The text with its first placeholder (%d or %s) replaced.
-std::string FormatText(std::string text, std::string_view placeholder, const std::string& value) {
-    const auto at = text.find(placeholder);
-    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
-    return text;
-}
-
-std::string FormatText(const std::string& text, int value) {
-    return FormatText(text, "%d", std::to_string(value));
-}
-
-std::string FormatText(const std::string& text, const std::string& value) {
-    return FormatText(text, "%s", value);
-}
-
 // The pass's view of the worker that runs it.
 class TJobSyncProgress final : public TZelSyncProgress {
 public:
-    explicit TJobSyncProgress(TZelJobProgress& job) : job_(job) {}
+    TJobSyncProgress(TZelJobProgress& job, const std::atomic<bool>& stop) : job_(job), stop_(stop) {}
     void SetCaption(std::string_view text) override { job_.SetCaption(text); }
     void SetDetail(std::string_view text) override { job_.SetDetail(text); }
     void SetPosition(std::int32_t value) override { job_.SetPosition(value); }
     void SetMax(std::int32_t value) override { job_.SetMax(value); }
-    [[nodiscard]] bool Finished() const override { return job_.Finished(); }
+    [[nodiscard]] bool Finished() const override { return job_.Finished() || stop_; }
 
 private:
     TZelJobProgress& job_;
+    const std::atomic<bool>& stop_;
 };
-
-// Halves to even, as the countdown's minutes are rounded.
-int RoundHalfEven(double value) {
-    return static_cast<int>(std::nearbyint(value));
-}
-
-std::string CountdownText(int secondsLeft, int minutesFrom) {
-    if (secondsLeft == 1) return ZelLangText("TZelMain.OneSecondLeft", "Noch 1 Sekunde");
-    if (secondsLeft >= minutesFrom) {
-        return FormatText(ZelLangText("TZelMain.MinutesLeft", "Noch %d Minuten"), RoundHalfEven(secondsLeft / 60.0));
-    }
-    return FormatText(ZelLangText("TZelMain.SecondsLeft", "Noch %d Sekunden"), secondsLeft);
-}
 
 std::string NextRunText(int intervalMinutes) {
     TDateTime next = Now();
@@ -101,6 +82,17 @@ void TZelMain::TakeRowVersions(TSettings& settings) const {
     settings.LastSupplierRowVersion = passShared_->LastSupplierRowVersion;
 }
 
+void TZelMain::FinishPassGently() {
+    if (!syncRunning_) return;
+    passShared_->StopAfterContact = true;
+    // Long enough for one contact; a pass that hangs is aborted by the switch-off that follows.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (syncRunning_ && std::chrono::steady_clock::now() < deadline) {
+        if (SimpleThreadManager != nullptr) SimpleThreadManager->WaitStep(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 bool TZelMain::SyncActive() const {
     return active_ != nullptr && active_->isChecked();
 }
@@ -112,7 +104,7 @@ void TZelMain::dxBBActiveClick() {
         synchronizeContacts_.start();
         if (suspended_) {
             ZelStatus->SetStatusText(NextRunText(interval));
-            ZelStatus->SetProgressText(CountdownText(secondsLeft_, 120));
+            ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Resume));
             ZelStatus->SetProgressMax(secondsLeft_);
             ZelStatus->SetProgressPosition(0);
         } else {
@@ -142,7 +134,7 @@ void TZelMain::SynchronizeContactsTimer() {
         return;
     }
     --secondsLeft_;
-    ZelStatus->SetProgressText(CountdownText(secondsLeft_, 121));
+    ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Tick));
     ZelStatus->SetProgressPosition(ZelStatus->GetProgressMax() - secondsLeft_);
 }
 
@@ -208,7 +200,8 @@ void TZelMain::StartSyncPass() {
     TZelSyncHooks hooks;
     const TDatabaseSettings database = settings.Database;
     const std::filesystem::path caFile = ZelData->Deployment().CaFile;
-    hooks.OpenDatabase = [database, caFile] { return OpenErpDatabase(database, caFile); };
+    auto erpAbort = std::make_shared<TZelErpAbort>();
+    hooks.OpenDatabase = [database, caFile, erpAbort] { return OpenErpDatabase(database, caFile, erpAbort); };
     const std::filesystem::path dataDir = place_.DataDir;
     const std::shared_ptr<TPassShared> shared = passShared_;
     hooks.SaveRowVersions = [shared, dataDir](const TZelSyncState& reached) {
@@ -241,8 +234,19 @@ void TZelMain::StartSyncPass() {
     auto pass = std::make_shared<TZelSyncPass>(std::move(options), state, std::move(hooks), logFile_.get());
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
     thread->SetShowRate(true);
-    thread->SetOnExecute([pass](TZelJobProgress& job, TZelRpcClient& client) {
-        TJobSyncProgress progress(job);
+    shared->StopAfterContact = false;
+    thread->SetOnExecute([pass, erpAbort, shared](TZelJobProgress& job, TZelRpcClient& client) {
+        // The database is aborted as soon as the job is, whatever statement it waits on.
+        std::jthread watcher([&job, erpAbort](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                if (job.Finished()) {
+                    erpAbort->Abort();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        TJobSyncProgress progress(job, shared->StopAfterContact);
         pass->SyncPassExecute(progress, client);
     });
     thread->SetOnTerminate([this, pass](TZelSimpleThread& worker, bool success) {
@@ -263,13 +267,15 @@ void TZelMain::StartSyncPass() {
 void TZelMain::ShowNextRun() {
     const int interval = GatherSettings().Interval;
     ZelStatus->SetStatusText(NextRunText(interval));
-    ZelStatus->SetProgressText(CountdownText(secondsLeft_, 121));
+    ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Tick));
     ZelStatus->SetProgressMax(secondsLeft_);
     ZelStatus->SetProgressPosition(0);
 }
 
 void TZelMain::SyncPassTerminate(TZelSimpleThread& /*thread*/, bool /*success*/) {
-    secondsLeft_ = GatherSettings().Interval * 60;
+    const int interval = GatherSettings().Interval;
+    secondsLeft_ = interval * 60;
+    if (SyncActive()) Log("Next synchronization in " + std::to_string(interval) + " minutes");
     if (SyncActive()) synchronizeContacts_.start();
     syncRunning_ = false;
     if (!closing_ && !destroying_ && ZelStatus != nullptr) ShowNextRun();

@@ -93,15 +93,11 @@ void TZelMain::CreateMenus() {
 void TZelMain::CreateTray() {
     trayMenu_ = new QMenu(this);
     trayMenu_->setObjectName(QStringLiteral("dxBarPopupMenu"));
-    logo_ = new TdxBarVolandrixLogo(trayMenu_);
-    logo_->setObjectName(QStringLiteral("dxBSVolandrix"));
-    logo_->setText(QStringLiteral("KRV-Fenwix"));
-    logo_->setVisible(false);
     active_ = NewAction(trayMenu_, "dxBBActive", "Aktiv");
     active_->setCheckable(true);
     settingsAction_ = NewAction(trayMenu_, "dxBBSettings", "Einstellungen");
     exitAction_ = NewAction(trayMenu_, "dxBBExit", "Beenden");
-    trayMenu_->addAction(logo_);
+    // The menu opens without the logo entry: a hidden widget entry still covers the row below it in Qt's menus.
     trayMenu_->addAction(active_);
     trayMenu_->addSeparator();
     trayMenu_->addAction(settingsAction_);
@@ -118,6 +114,7 @@ void TZelMain::CreateTray() {
     connect(settingsAction_, &QAction::triggered, this, [this] { OpenSettings(); });
     connect(exitAction_, &QAction::triggered, this, [this] {
         Log("Exit chosen from the tray menu");
+        FinishPassGently();
         Terminate();
     });
     connect(trayMenu_, &QMenu::aboutToShow, this, [this] { TrayMenuPopup(); });
@@ -159,7 +156,6 @@ void TZelMain::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
 
 void TZelMain::TrayMenuPopup() {
     menuOpen_ = true;
-    logo_->setVisible(false);
     const bool windowShown = isVisible();
     active_->setEnabled(!windowShown);
     exitAction_->setEnabled(!windowShown);
@@ -270,7 +266,7 @@ void TZelMain::FillLanguageMenu() {
         const TZelLangBase& language = languages.GetItem(i);
         if (language.FileName().empty()) continue;
         QAction* item = languageMenu_->addAction(AnsiToQString(language.Global().Language));
-        const std::filesystem::path fileName = language.FileName();
+        const std::filesystem::path& fileName = language.FileName();
         item->setToolTip(QString::fromStdString(fileName.string()));
         if (!language.Icon().Empty()) {
             QPixmap picture;
