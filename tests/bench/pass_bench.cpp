@@ -1,0 +1,459 @@
+// The cost of a synchronisation pass beyond the work that it asks of its peers. The pass runs as the program runs it,
+// against the database and groupware stand-ins, with the statements and calls that it makes recorded; a bare client
+// then replays those statements through db-lib and those encoded requests through the same transport, against fresh
+// stand-ins with the same data. Both sides wait on the same Python stand-ins, so the ratio shows the program's own
+// overhead on top of them.
+//
+//     pass_bench compare CUSTOMERS PROTOCOL...   the pass against the bare client; PROTOCOL is rpcp, xmlrpc or jsonrpc
+//     pass_bench scale SMALL LARGE               time per contact of a first pass at both sizes, and the peak memory
+//     pass_bench passes FEW MANY                 memory, threads and open files after FEW and after MANY passes
+//
+// Every line of output is "name value", for scripts/bench to put into its table.
+
+#include <sybdb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/settings/settings.h"
+#include "app/sync/zel_sync.h"
+#include "app/window/zel_erpdatabase.h"
+#include "foundation/ansi.h"
+#include "platform/process.h"
+#include "rpc/zel_jsonclient.h"
+#include "rpc/zel_rpcerror.h"
+#include "rpc/zel_rpcpclient.h"
+#include "rpc/zel_xmlrpcclient.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kDbUser = "fenwix";
+constexpr const char* kDbPassword = "Ge-heim;7#";
+constexpr const char* kGroupwareLogin = "0123456789ABCDEF0123456789ABCDEF-admin";
+constexpr const char* kGroupwarePassword = "admin";
+
+struct Statement {
+    std::string Sql;
+    std::vector<TZelSqlParam> Params;
+};
+struct Call {
+    std::string Method;
+    std::string Request;
+};
+using Event = std::variant<Statement, Call>;
+
+// The database stand-in with its own certificates; its data folder is made once per size and kept for every run.
+class Database {
+public:
+    Database(const std::filesystem::path& folder, int customers) : folder_(folder) {
+        std::filesystem::create_directories(folder / "certs");
+        certs_ = test::MakeTestCertificates(folder / "certs");
+        // Generating many customers takes the stand-in longer than it may take to become ready, so the data is
+        // made first, by its one-statement form, which waits for nobody.
+        platform::ProcessStart make;
+        make.Arguments = {"python3",     (test::PeersDir() / "tds_peer.py").string(),
+                          "--data",      (folder / "db").string(),
+                          "--customers", std::to_string(customers),
+                          "--sql",       "SELECT 1"};
+        platform::ChildProcess(make).Wait();
+        peer_ = std::make_unique<test::PeerProcess>(
+            "tds_peer.py", std::vector<std::string>{"--data", (folder / "db").string(), "--login",
+                                                    std::string(kDbUser) + ":" + kDbPassword, "--cert",
+                                                    certs_.CertFile.string(), "--key", certs_.KeyFile.string(),
+                                                    "--port", "0", "--customers", std::to_string(customers)});
+    }
+    [[nodiscard]] int Port() const { return peer_->Port("tds"); }
+    [[nodiscard]] const std::filesystem::path& Ca() const { return certs_.CaFile; }
+    [[nodiscard]] TDatabaseSettings Settings() const {
+        TDatabaseSettings settings;
+        settings.Host = "localhost";
+        settings.Port = Port();
+        settings.Username = kDbUser;
+        settings.Password = kDbPassword;
+        return settings;
+    }
+
+private:
+    std::filesystem::path folder_;
+    test::TestCertificates certs_;
+    std::unique_ptr<test::PeerProcess> peer_;
+};
+
+// A fresh groupware stand-in over TLS: its state lives in memory only, so that it does not write itself out after
+// every change, which would make its own time grow with the square of the contacts.
+class Groupware {
+public:
+    Groupware(const test::TestCertificates& certs, TZelRpcProtocolKind kind) : kind_(kind) {
+        const bool http = kind != pkRpcp;
+        peer_ = std::make_unique<test::PeerProcess>(
+            "groupware_peer.py", std::vector<std::string>{http ? "--https" : "--rpcps", "0", "--cert",
+                                                          certs.CertFile.string(), "--key", certs.KeyFile.string()});
+        port_ = peer_->Port(http ? "https" : "rpcps");
+    }
+    template <class Client>
+    void Configure(Client& client, const std::filesystem::path& ca, const std::filesystem::path& transfer) const {
+        client.Host = "localhost";
+        client.Port = static_cast<std::uint16_t>(port_);
+        client.UseTls = true;
+        client.CaFile = ca;
+        client.UseCredentials = true;
+        client.UserName = kGroupwareLogin;
+        client.Password = kGroupwarePassword;
+        client.KeepAlive = true;
+        client.ReadTimeout = 120000;
+        client.ConnectTimeout = 30000;
+        client.DataDirectory = transfer;
+    }
+
+private:
+    TZelRpcProtocolKind kind_;
+    std::unique_ptr<test::PeerProcess> peer_;
+    int port_ = 0;
+};
+
+// The transport as the program uses it, noting each encoded request on its way.
+template <class Base>
+class RecordingClient final : public Base {
+public:
+    explicit RecordingClient(std::vector<Event>* events) : events_(events) {}
+    void Call(const std::string& methodName, const std::string& request, std::string& response) override {
+        if (events_ != nullptr) events_->emplace_back(::Call{methodName, request});
+        Base::Call(methodName, request, response);
+    }
+
+private:
+    std::vector<Event>* events_;
+};
+
+std::unique_ptr<TZelRpcClient> MakeClient(TZelRpcProtocolKind kind, std::vector<Event>* events) {
+    switch (kind) {
+        case pkRpcp: return std::make_unique<RecordingClient<TZelRpcpClient>>(events);
+        case pkXmlRpc: return std::make_unique<RecordingClient<TZelXmlRpcClient>>(events);
+        case pkJsonRpc: return std::make_unique<RecordingClient<TZelJsonClient>>(events);
+    }
+    throw std::invalid_argument("protocol");
+}
+
+class RecordingQuery final : public TZelSyncQuery {
+public:
+    RecordingQuery(std::unique_ptr<TZelSyncQuery> inner, std::vector<Event>* events)
+        : inner_(std::move(inner)), events_(events) {}
+    void Open(const std::string& sql, const std::vector<TZelSqlParam>& params) override {
+        if (events_ != nullptr) events_->emplace_back(Statement{sql, params});
+        inner_->Open(sql, params);
+    }
+    [[nodiscard]] std::int32_t RowCount() const override { return inner_->RowCount(); }
+    [[nodiscard]] bool Eof() const override { return inner_->Eof(); }
+    void Next() override { inner_->Next(); }
+    [[nodiscard]] std::string AsString(std::string_view column) const override { return inner_->AsString(column); }
+    [[nodiscard]] std::int64_t AsInteger(std::string_view column) const override { return inner_->AsInteger(column); }
+    [[nodiscard]] std::string AsBytes(std::string_view column) const override { return inner_->AsBytes(column); }
+
+private:
+    std::unique_ptr<TZelSyncQuery> inner_;
+    std::vector<Event>* events_;
+};
+
+class RecordingDatabase final : public TZelSyncDatabase {
+public:
+    RecordingDatabase(std::unique_ptr<TZelSyncDatabase> inner, std::vector<Event>* events)
+        : inner_(std::move(inner)), events_(events) {}
+    std::unique_ptr<TZelSyncQuery> NewQuery() override {
+        return std::make_unique<RecordingQuery>(inner_->NewQuery(), events_);
+    }
+
+private:
+    std::unique_ptr<TZelSyncDatabase> inner_;
+    std::vector<Event>* events_;
+};
+
+class QuietProgress final : public TZelSyncProgress {
+public:
+    void SetCaption(std::string_view) override {}
+    void SetDetail(std::string_view) override {}
+    void SetPosition(std::int32_t) override {}
+    void SetMax(std::int32_t) override {}
+    [[nodiscard]] bool Finished() const override { return false; }
+};
+
+struct PassResult {
+    double Seconds = 0;
+    int Failed = 0;
+};
+
+// One pass as the program runs it; state carries the row versions from pass to pass.
+PassResult RunPass(const Database& database, TZelRpcClient& client, const std::filesystem::path& dataDir,
+                   TZelSyncState& state, std::vector<Event>* events) {
+    TZelSyncOptions options;
+    options.BlockSizeContacts = 0;
+    options.SelectedContactGroup = 2;
+    options.DataDir = dataDir;
+    PassResult result;
+    TZelSyncHooks hooks;
+    const auto settings = database.Settings();
+    const auto ca = database.Ca();
+    hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
+        return std::make_unique<RecordingDatabase>(OpenErpDatabase(settings, ca, std::make_shared<TZelErpAbort>()),
+                                                   events);
+    };
+    hooks.SaveRowVersions = [&](const TZelSyncState& reached) { state = reached; };
+    hooks.ContactFailed = [&](const std::string&) { ++result.Failed; };
+    TZelSyncPass pass(options, state, hooks, nullptr);
+    QuietProgress progress;
+    const auto start = Clock::now();
+    pass.SyncPassExecute(progress, client);
+    result.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state = pass.State();
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The bare client
+
+int IgnoreError(DBPROCESS*, int, int, int, char*, char*) {
+    return INT_CANCEL;
+}
+int IgnoreMessage(DBPROCESS*, DBINT, int, int, char*, char*, char*, int) {
+    return 0;
+}
+
+std::string Literal(const TZelSqlValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        std::string quoted = "N'";
+        for (const char c : AnsiToUtf8(*text)) {
+            quoted += c;
+            if (c == '\'') quoted += '\'';
+        }
+        return quoted + "'";
+    }
+    return std::visit(
+        [](const auto& v) -> std::string {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>)
+                return v;
+            else
+                return std::to_string(v);
+        },
+        value);
+}
+
+// The statement with its parameters written in as literals, longest names first so that :ID does not eat :IDs.
+std::string Inline(const Statement& statement) {
+    std::string sql = statement.Sql;
+    auto params = statement.Params;
+    std::sort(params.begin(), params.end(), [](const auto& a, const auto& b) { return a.Name.size() > b.Name.size(); });
+    for (const auto& param : params) {
+        const std::string name = ":" + param.Name;
+        for (auto at = sql.find(name); at != std::string::npos; at = sql.find(name, at)) {
+            const auto literal = Literal(param.Value);
+            sql.replace(at, name.size(), literal);
+            at += literal.size();
+        }
+    }
+    return AnsiToUtf8(sql);
+}
+
+class BareDatabase {
+public:
+    BareDatabase(const Database& database, const std::filesystem::path& folder) {
+        dbinit();
+        dberrhandle(IgnoreError);
+        dbmsghandle(IgnoreMessage);
+        config_ = (folder / "freetds.conf").string();
+        std::ofstream(config_) << "[bench]\n\thost = localhost\n\tport = " << database.Port()
+                               << "\n\ttds version = 7.4\n\tencryption = require\n\tca file = "
+                               << std::filesystem::absolute(database.Ca()).string() << "\n";
+        dbsetifile(config_.data());
+        LOGINREC* login = dblogin();
+        DBSETLUSER(login, kDbUser);
+        DBSETLPWD(login, kDbPassword);
+        DBSETLAPP(login, "bench");
+        DBSETLDBNAME(login, "quorumledger");
+        DBSETLCHARSET(login, "UTF-8");
+        dbsetlversion(login, DBVERSION_74);
+        process_ = dbopen(login, "bench");
+        dbloginfree(login);
+        if (process_ == nullptr) throw std::runtime_error("the bare client cannot log in to the database");
+        // The same session options as the program's connection, without which quoted names are refused.
+        Run(
+            {"SET QUOTED_IDENTIFIER ON SET ANSI_NULLS ON SET ANSI_WARNINGS ON SET ANSI_PADDING ON "
+             "SET CONCAT_NULL_YIELDS_NULL ON SET ARITHABORT ON SET TEXTSIZE 2147483647",
+             {}});
+    }
+    ~BareDatabase() { dbclose(process_); }
+    BareDatabase(const BareDatabase&) = delete;
+    BareDatabase& operator=(const BareDatabase&) = delete;
+
+    // Runs the statement and copies every field of every row, as any reader of its rows must.
+    std::size_t Run(const Statement& statement) {
+        const auto sql = Inline(statement);
+        if (dbcmd(process_, sql.c_str()) == FAIL || dbsqlexec(process_) == FAIL)
+            throw std::runtime_error("the bare client's statement failed: " + sql);
+        std::size_t bytes = 0;
+        std::string field;
+        while (dbresults(process_) != NO_MORE_RESULTS) {
+            const int columns = dbnumcols(process_);
+            while (dbnextrow(process_) != NO_MORE_ROWS)
+                for (int c = 1; c <= columns; ++c) {
+                    const auto* data = dbdata(process_, c);
+                    field.assign(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dbdatlen(process_, c));
+                    bytes += field.size();
+                }
+        }
+        return bytes;
+    }
+
+private:
+    std::string config_;
+    DBPROCESS* process_ = nullptr;
+};
+
+double Replay(const std::vector<Event>& events, const Database& database, TZelRpcClient& client,
+              const std::filesystem::path& folder) {
+    const auto start = Clock::now();
+    BareDatabase bare(database, folder);
+    std::string response;
+    for (const Event& event : events) {
+        if (const auto* statement = std::get_if<Statement>(&event))
+            bare.Run(*statement);
+        else {
+            const auto& call = std::get<Call>(event);
+            try {
+                client.Call(call.Method, call.Request, response);
+            } catch (const EZelRpcError&) {
+                // The server answered with an error, as it did to the pass.
+            }
+        }
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TZelRpcProtocolKind ProtocolNamed(const std::string& name) {
+    if (name == "rpcp") return pkRpcp;
+    if (name == "xmlrpc") return pkXmlRpc;
+    if (name == "jsonrpc") return pkJsonRpc;
+    throw std::invalid_argument("unknown protocol " + name);
+}
+
+long ProcStatus(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(key)) return std::stol(line.substr(std::string(key).size()));
+    return -1;
+}
+
+long CountEntries(const char* folder) {
+    long count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++count;
+    return count;
+}
+
+void Print(const std::string& name, double value) {
+    std::cout << name << ' ' << value << '\n' << std::flush;
+}
+
+int Compare(const std::filesystem::path& root, int customers, const std::vector<std::string>& protocols) {
+    const Database database(root / ("db" + std::to_string(customers)), customers);
+    const auto certs = test::MakeTestCertificates(root);
+    // Every pass first: the bare client points db-lib at its own configuration, which the program's connection
+    // would then no longer find.
+    std::vector<std::vector<Event>> recorded(protocols.size());
+    for (std::size_t i = 0; i < protocols.size(); ++i) {
+        const auto& name = protocols[i];
+        const auto kind = ProtocolNamed(name);
+        const auto run = root / name / "program";
+        std::filesystem::create_directories(run);
+        const Groupware groupware(certs, kind);
+        auto client = MakeClient(kind, &recorded[i]);
+        groupware.Configure(*client, certs.CaFile, run);
+        TZelSyncState state;
+        const auto result = RunPass(database, *client, run, state, &recorded[i]);
+        Print(name + ".program", result.Seconds);
+        Print(name + ".failed", result.Failed);
+        Print(name + ".events", static_cast<double>(recorded[i].size()));
+    }
+    for (std::size_t i = 0; i < protocols.size(); ++i) {
+        const auto& name = protocols[i];
+        const auto kind = ProtocolNamed(name);
+        const auto run = root / name / "bare";
+        std::filesystem::create_directories(run);
+        const Groupware groupware(certs, kind);
+        auto client = MakeClient(kind, nullptr);
+        groupware.Configure(*client, certs.CaFile, run);
+        Print(name + ".bare", Replay(recorded[i], database, *client, run));
+    }
+    return 0;
+}
+
+int Scale(const std::filesystem::path& root, int small, int large) {
+    const auto certs = test::MakeTestCertificates(root);
+    for (const int customers : {small, large}) {
+        const Database database(root / ("db" + std::to_string(customers)), customers);
+        const Groupware groupware(certs, pkRpcp);
+        auto client = MakeClient(pkRpcp, nullptr);
+        const auto run = root / ("scale" + std::to_string(customers));
+        std::filesystem::create_directories(run);
+        groupware.Configure(*client, certs.CaFile, run);
+        TZelSyncState state;
+        const auto result = RunPass(database, *client, run, state, nullptr);
+        Print("scale." + std::to_string(customers), result.Seconds);
+        Print("scale." + std::to_string(customers) + ".failed", result.Failed);
+        Print("peak." + std::to_string(customers), static_cast<double>(ProcStatus("VmHWM:")));
+    }
+    return 0;
+}
+
+int Passes(const std::filesystem::path& root, int few, int many) {
+    const auto certs = test::MakeTestCertificates(root);
+    const Database database(root / "db100", 100);
+    const Groupware groupware(certs, pkRpcp);
+    const auto run = root / "passes";
+    std::filesystem::create_directories(run);
+    TZelSyncState state;
+    for (int pass = 1; pass <= many; ++pass) {
+        // As the program does: a client from its pool for each pass, the same key maps and row versions.
+        auto client = MakeClient(pkRpcp, nullptr);
+        groupware.Configure(*client, certs.CaFile, run);
+        RunPass(database, *client, run, state, nullptr);
+        if (pass == few || pass == many) {
+            const auto at = std::to_string(pass);
+            Print("passes." + at + ".rss", static_cast<double>(ProcStatus("VmRSS:")));
+            Print("passes." + at + ".threads", static_cast<double>(CountEntries("/proc/self/task")));
+            Print("passes." + at + ".files", static_cast<double>(CountEntries("/proc/self/fd")));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        const test::TempDir dir;
+        if (args.size() >= 3 && args[0] == "compare")
+            return Compare(dir.path(), std::stoi(args[1]), {args.begin() + 2, args.end()});
+        if (args.size() == 3 && args[0] == "scale") return Scale(dir.path(), std::stoi(args[1]), std::stoi(args[2]));
+        if (args.size() == 3 && args[0] == "passes") return Passes(dir.path(), std::stoi(args[1]), std::stoi(args[2]));
+    } catch (const std::exception& e) {
+        std::cerr << "pass_bench: " << e.what() << '\n';
+        return 1;
+    }
+    std::cerr << "usage: pass_bench compare CUSTOMERS PROTOCOL... | scale SMALL LARGE | passes FEW MANY\n";
+    return 2;
+}
