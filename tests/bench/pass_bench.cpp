@@ -44,6 +44,8 @@ constexpr const char* kDbUser = "fenwix";
 constexpr const char* kDbPassword = "Ge-heim;7#";
 constexpr const char* kGroupwareLogin = "0123456789ABCDEF0123456789ABCDEF-admin";
 constexpr const char* kGroupwarePassword = "admin";
+// The TDS type of Unicode text up to 4,000 characters, which db-lib's header does not name.
+constexpr int kNVarChar = 231;
 
 struct Statement {
     std::string Sql;
@@ -68,7 +70,10 @@ public:
                           "--data",      (folder / "db").string(),
                           "--customers", std::to_string(customers),
                           "--sql",       "SELECT 1"};
-        platform::ChildProcess(make).Wait();
+        make.CaptureOutput = true;
+        platform::ChildProcess maker(make);
+        std::string ignored;
+        while (!maker.WaitFor(std::chrono::milliseconds(100))) maker.ReadAvailable(ignored);
         peer_ = std::make_unique<test::PeerProcess>(
             "tds_peer.py", std::vector<std::string>{"--data", (folder / "db").string(), "--login",
                                                     std::string(kDbUser) + ":" + kDbPassword, "--cert",
@@ -287,19 +292,30 @@ public:
         dbloginfree(login);
         if (process_ == nullptr) throw std::runtime_error("the bare client cannot log in to the database");
         // The same session options as the program's connection, without which quoted names are refused.
-        Run(
-            {"SET QUOTED_IDENTIFIER ON SET ANSI_NULLS ON SET ANSI_WARNINGS ON SET ANSI_PADDING ON "
-             "SET CONCAT_NULL_YIELDS_NULL ON SET ARITHABORT ON SET TEXTSIZE 2147483647",
-             {}});
+        Batch(
+            "SET QUOTED_IDENTIFIER ON SET ANSI_NULLS ON SET ANSI_WARNINGS ON SET ANSI_PADDING ON "
+            "SET CONCAT_NULL_YIELDS_NULL ON SET ARITHABORT ON SET TEXTSIZE 2147483647");
     }
     ~BareDatabase() { dbclose(process_); }
     BareDatabase(const BareDatabase&) = delete;
     BareDatabase& operator=(const BareDatabase&) = delete;
 
+    void Batch(const char* sql) {
+        if (dbcmd(process_, sql) == FAIL || dbsqlexec(process_) == FAIL)
+            throw std::runtime_error(std::string("the bare client's batch failed: ") + sql);
+        while (dbresults(process_) != NO_MORE_RESULTS)
+            while (dbnextrow(process_) != NO_MORE_ROWS) {
+            }
+    }
+
     // Runs the statement and copies every field of every row, as any reader of its rows must.
     std::size_t Run(const Statement& statement) {
-        const auto sql = Inline(statement);
-        if (dbcmd(process_, sql.c_str()) == FAIL || dbsqlexec(process_) == FAIL)
+        // One remote procedure call, as the program sends its statements, with the values written into the text.
+        auto sql = Inline(statement);
+        if (dbrpcinit(process_, "sp_executesql", 0) == FAIL ||
+            dbrpcparam(process_, nullptr, 0, sql.size() <= 4000 ? kNVarChar : SYBNTEXT, -1,
+                       static_cast<DBINT>(sql.size()), reinterpret_cast<BYTE*>(sql.data())) == FAIL ||
+            dbrpcsend(process_) == FAIL || dbsqlok(process_) == FAIL)
             throw std::runtime_error("the bare client's statement failed: " + sql);
         std::size_t bytes = 0;
         std::string field;
