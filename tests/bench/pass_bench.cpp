@@ -7,6 +7,7 @@
 //     pass_bench compare CUSTOMERS PROTOCOL...   the pass against the bare client; PROTOCOL is rpcp, xmlrpc or jsonrpc
 //     pass_bench scale SMALL LARGE               time per contact of a first pass at both sizes, and the peak memory
 //     pass_bench passes FEW MANY                 memory, threads and open files after FEW and after MANY passes
+//     pass_bench program CUSTOMERS FENWIX        the whole program's peak memory in its first pass
 //
 // Every line of output is "name value", for scripts/bench to put into its table.
 
@@ -21,18 +22,22 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "app/settings/settings.h"
+#include "app/settings/settings_file.h"
 #include "app/sync/zel_sync.h"
 #include "app/window/zel_erpdatabase.h"
 #include "foundation/ansi.h"
+#include "foundation/zel_systempassword.h"
 #include "platform/process.h"
 #include "rpc/zel_jsonclient.h"
 #include "rpc/zel_rpcerror.h"
 #include "rpc/zel_rpcpclient.h"
 #include "rpc/zel_xmlrpcclient.h"
+#include "tests/programs/program_process.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
 
@@ -82,6 +87,7 @@ public:
     }
     [[nodiscard]] int Port() const { return peer_->Port("tds"); }
     [[nodiscard]] const std::filesystem::path& Ca() const { return certs_.CaFile; }
+    [[nodiscard]] const test::TestCertificates& Certificates() const { return certs_; }
     [[nodiscard]] TDatabaseSettings Settings() const {
         TDatabaseSettings settings;
         settings.Host = "localhost";
@@ -365,8 +371,8 @@ TZelRpcProtocolKind ProtocolNamed(const std::string& name) {
     throw std::invalid_argument("unknown protocol " + name);
 }
 
-long ProcStatus(const char* key) {
-    std::ifstream status("/proc/self/status");
+long ProcStatus(const char* key, const std::string& process = "self") {
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.starts_with(key)) return std::stol(line.substr(std::string(key).size()));
@@ -442,7 +448,8 @@ int Passes(const std::filesystem::path& root, int few, int many) {
     std::filesystem::create_directories(run);
     TZelSyncState state;
     for (int pass = 1; pass <= many; ++pass) {
-        // As the program does: a client from its pool for each pass, the same key maps and row versions.
+        // A new client and database connection for each pass, the same key maps and row versions: whatever a pass
+        // leaves behind adds up.
         auto client = MakeClient(pkRpcp, nullptr);
         groupware.Configure(*client, certs.CaFile, run);
         RunPass(database, *client, run, state, nullptr);
@@ -456,6 +463,80 @@ int Passes(const std::filesystem::path& root, int few, int many) {
     return 0;
 }
 
+// The built program as a user runs it, its first pass started at its start, against the same stand-ins; what the
+// kernel noted as its peak resident memory once the pass has ended.
+int Program(const std::filesystem::path& root, int customers, const std::filesystem::path& fenwix) {
+    const Database database(root / "db", customers);
+    // The program trusts one authority beside the system's, so both stand-ins show certificates that it signed.
+    const auto& certs = database.Certificates();
+    const Groupware groupware(certs, pkRpcp);
+    TZelRpcpClient probe;
+    groupware.Configure(probe, certs.CaFile, root);
+    const std::string systemPassword = "BenchSystemKey-1";
+    std::ofstream(root / "Deployment.ini")
+        << "[Deployment]\nSystemPassword=" << systemPassword << "\nCaFile=" << certs.CaFile.string() << "\n";
+    TSettingsPlace place;
+    place.DataDir = root / "data" / "VOLANDRIX";
+    place.ProgramFile = fenwix;
+    std::filesystem::create_directories(place.DataDir);
+    std::filesystem::create_directories(root / "run");
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    SetSystemPassword(systemPassword);
+    TSettings settings = LoadSettings(place).Settings;
+    settings.InitialSetup = false;
+    settings.BlockSizeContacts = 0;
+    settings.SelectedContactGroup = 2;
+    settings.Database.Host = "localhost";
+    settings.Database.Port = database.Port();
+    settings.Database.Username = kDbUser;
+    settings.Database.Password = kDbPassword;
+    settings.Connection.Host = "localhost";
+    settings.Connection.Port = probe.Port;
+    settings.Connection.Username = "admin";
+    settings.Connection.Password = kGroupwarePassword;
+    settings.Connection.UseEncryption = true;
+    settings.Connection.ProtocolKind = TProtocolKind::Rpcp;
+    settings.Connection.ReadTimeout = 120;
+    SaveSettings(settings, place);
+
+    test::ProgramProcess program(fenwix, {},
+                                 {{"XDG_DATA_HOME", (root / "data").string()},
+                                  {"XDG_CONFIG_HOME", (root / "config").string()},
+                                  {"XDG_RUNTIME_DIR", (root / "run").string()},
+                                  {"FENWIX_DEPLOYMENT", (root / "Deployment.ini").string()},
+                                  {"QT_QPA_PLATFORM", "offscreen"}},
+                                 root / "fenwix.out");
+    const auto pid = std::to_string(program.Pid());
+    const auto log = [&] {
+        std::string text;
+        if (std::filesystem::exists(place.DataDir / "Logs"))
+            for (const auto& entry : std::filesystem::directory_iterator(place.DataDir / "Logs")) {
+                std::ifstream in(entry.path());
+                text.append(std::istreambuf_iterator<char>(in), {});
+            }
+        return text;
+    };
+    const auto start = Clock::now();
+    long idle = -1;
+    for (;;) {
+        // What the program holds before its pass: its windows, its tray and its libraries.
+        if (idle < 0 && std::chrono::duration<double>(Clock::now() - start).count() > 1)
+            idle = ProcStatus("VmRSS:", pid);
+        const auto text = log();
+        if (text.find("Next synchronization in") != std::string::npos) break;
+        if (!program.Running()) throw std::runtime_error("the program ended before its pass did");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    Print("program.seconds", std::chrono::duration<double>(Clock::now() - start).count());
+    Print("program.idle", static_cast<double>(idle));
+    Print("program.peak", static_cast<double>(ProcStatus("VmHWM:", pid)));
+    const auto text = log();
+    const bool failed = text.find("failed") != std::string::npos;
+    if (failed) std::cerr << text;
+    Print("program.failed", static_cast<double>(failed));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -465,6 +546,7 @@ int main(int argc, char** argv) {
         if (args.size() >= 3 && args[0] == "compare")
             return Compare(dir.path(), std::stoi(args[1]), {args.begin() + 2, args.end()});
         if (args.size() == 3 && args[0] == "scale") return Scale(dir.path(), std::stoi(args[1]), std::stoi(args[2]));
+        if (args.size() == 3 && args[0] == "program") return Program(dir.path(), std::stoi(args[1]), args[2]);
         if (args.size() == 3 && args[0] == "passes") return Passes(dir.path(), std::stoi(args[1]), std::stoi(args[2]));
     } catch (const std::exception& e) {
         std::cerr << "pass_bench: " << e.what() << '\n';
