@@ -73,8 +73,11 @@ public:
 
 private:
     TKind kind_ = TKind::Null;
-    std::int64_t integer_ = 0;
-    double float_ = 0;
+    // Only the one that the kind names is ever read: a pass may hold the fields of every changed row at once.
+    union {
+        std::int64_t integer_ = 0;
+        double float_; // also a date-time's day count
+    };
     std::string text_; // text, decimal text or bytes
 };
 

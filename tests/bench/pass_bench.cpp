@@ -12,10 +12,14 @@
 // Every line of output is "name value", for scripts/bench to put into its table.
 
 #include <sybdb.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -26,6 +30,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/erp/erp_statement.h"
 #include "app/settings/settings.h"
 #include "app/settings/settings_file.h"
 #include "app/sync/zel_sync.h"
@@ -61,6 +66,16 @@ struct Call {
     std::string Request;
 };
 using Event = std::variant<Statement, Call>;
+
+// Time spent waiting on each stand-in, to tell where a difference between the two sides lies.
+struct Waits {
+    double Sql = 0;
+    double Rpc = 0;
+};
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // The database stand-in with its own certificates; its data folder is made once per size and kept for every run.
 class Database {
@@ -139,32 +154,43 @@ private:
 template <class Base>
 class RecordingClient final : public Base {
 public:
-    explicit RecordingClient(std::vector<Event>* events) : events_(events) {}
+    RecordingClient(std::vector<Event>* events, Waits* waits) : events_(events), waits_(waits) {}
     void Call(const std::string& methodName, const std::string& request, std::string& response) override {
         if (events_ != nullptr) events_->emplace_back(::Call{methodName, request});
-        Base::Call(methodName, request, response);
+        const auto start = Clock::now();
+        try {
+            Base::Call(methodName, request, response);
+        } catch (...) {
+            if (waits_ != nullptr) waits_->Rpc += Since(start);
+            throw;
+        }
+        if (waits_ != nullptr) waits_->Rpc += Since(start);
     }
 
 private:
     std::vector<Event>* events_;
+    Waits* waits_;
 };
 
-std::unique_ptr<TZelRpcClient> MakeClient(TZelRpcProtocolKind kind, std::vector<Event>* events) {
+std::unique_ptr<TZelRpcClient> MakeClient(TZelRpcProtocolKind kind, std::vector<Event>* events,
+                                          Waits* waits = nullptr) {
     switch (kind) {
-        case pkRpcp: return std::make_unique<RecordingClient<TZelRpcpClient>>(events);
-        case pkXmlRpc: return std::make_unique<RecordingClient<TZelXmlRpcClient>>(events);
-        case pkJsonRpc: return std::make_unique<RecordingClient<TZelJsonClient>>(events);
+        case pkRpcp: return std::make_unique<RecordingClient<TZelRpcpClient>>(events, waits);
+        case pkXmlRpc: return std::make_unique<RecordingClient<TZelXmlRpcClient>>(events, waits);
+        case pkJsonRpc: return std::make_unique<RecordingClient<TZelJsonClient>>(events, waits);
     }
     throw std::invalid_argument("protocol");
 }
 
 class RecordingQuery final : public TZelSyncQuery {
 public:
-    RecordingQuery(std::unique_ptr<TZelSyncQuery> inner, std::vector<Event>* events)
-        : inner_(std::move(inner)), events_(events) {}
+    RecordingQuery(std::unique_ptr<TZelSyncQuery> inner, std::vector<Event>* events, Waits* waits)
+        : inner_(std::move(inner)), events_(events), waits_(waits) {}
     void Open(const std::string& sql, const std::vector<TZelSqlParam>& params) override {
         if (events_ != nullptr) events_->emplace_back(Statement{sql, params});
+        const auto start = Clock::now();
         inner_->Open(sql, params);
+        if (waits_ != nullptr) waits_->Sql += Since(start);
     }
     [[nodiscard]] std::int32_t RowCount() const override { return inner_->RowCount(); }
     [[nodiscard]] bool Eof() const override { return inner_->Eof(); }
@@ -176,19 +202,21 @@ public:
 private:
     std::unique_ptr<TZelSyncQuery> inner_;
     std::vector<Event>* events_;
+    Waits* waits_;
 };
 
 class RecordingDatabase final : public TZelSyncDatabase {
 public:
-    RecordingDatabase(std::unique_ptr<TZelSyncDatabase> inner, std::vector<Event>* events)
-        : inner_(std::move(inner)), events_(events) {}
+    RecordingDatabase(std::unique_ptr<TZelSyncDatabase> inner, std::vector<Event>* events, Waits* waits)
+        : inner_(std::move(inner)), events_(events), waits_(waits) {}
     std::unique_ptr<TZelSyncQuery> NewQuery() override {
-        return std::make_unique<RecordingQuery>(inner_->NewQuery(), events_);
+        return std::make_unique<RecordingQuery>(inner_->NewQuery(), events_, waits_);
     }
 
 private:
     std::unique_ptr<TZelSyncDatabase> inner_;
     std::vector<Event>* events_;
+    Waits* waits_;
 };
 
 class QuietProgress final : public TZelSyncProgress {
@@ -207,7 +235,7 @@ struct PassResult {
 
 // One pass as the program runs it; state carries the row versions from pass to pass.
 PassResult RunPass(const Database& database, TZelRpcClient& client, const std::filesystem::path& dataDir,
-                   TZelSyncState& state, std::vector<Event>* events) {
+                   TZelSyncState& state, std::vector<Event>* events, Waits* waits = nullptr) {
     TZelSyncOptions options;
     options.BlockSizeContacts = 0;
     options.SelectedContactGroup = 2;
@@ -218,7 +246,7 @@ PassResult RunPass(const Database& database, TZelRpcClient& client, const std::f
     const auto ca = database.Ca();
     hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
         return std::make_unique<RecordingDatabase>(OpenErpDatabase(settings, ca, std::make_shared<TZelErpAbort>()),
-                                                   events);
+                                                   events, waits);
     };
     hooks.SaveRowVersions = [&](const TZelSyncState& reached) { state = reached; };
     hooks.ContactFailed = [&](const std::string&) { ++result.Failed; };
@@ -241,39 +269,26 @@ int IgnoreMessage(DBPROCESS*, DBINT, int, int, char*, char*, char*, int) {
     return 0;
 }
 
-std::string Literal(const TZelSqlValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        std::string quoted = "N'";
-        for (const char c : AnsiToUtf8(*text)) {
-            quoted += c;
-            if (c == '\'') quoted += '\'';
-        }
-        return quoted + "'";
-    }
-    return std::visit(
-        [](const auto& v) -> std::string {
-            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>)
-                return v;
-            else
-                return std::to_string(v);
-        },
-        value);
+// A parameter's bytes as they travel: little-endian integers, Unicode text in UTF-8, an empty text as NULL.
+struct ParamBytes {
+    int Type = kNVarChar;
+    std::string Bytes;
+    bool Null = false;
+};
+
+template <class T>
+std::string Raw(T value) {
+    std::string bytes(sizeof value, '\0');
+    std::memcpy(bytes.data(), &value, sizeof value);
+    return bytes;
 }
 
-// The statement with its parameters written in as literals, longest names first so that :ID does not eat :IDs.
-std::string Inline(const Statement& statement) {
-    std::string sql = statement.Sql;
-    auto params = statement.Params;
-    std::sort(params.begin(), params.end(), [](const auto& a, const auto& b) { return a.Name.size() > b.Name.size(); });
-    for (const auto& param : params) {
-        const std::string name = ":" + param.Name;
-        for (auto at = sql.find(name); at != std::string::npos; at = sql.find(name, at)) {
-            const auto literal = Literal(param.Value);
-            sql.replace(at, name.size(), literal);
-            at += literal.size();
-        }
-    }
-    return AnsiToUtf8(sql);
+ParamBytes BytesOf(const TErpParamValue& value) {
+    if (TravelsAsNull(value)) return {kNVarChar, {}, true};
+    if (const auto* number = std::get_if<std::int32_t>(&value)) return {SYBINT4, Raw(*number)};
+    if (const auto* number = std::get_if<std::int64_t>(&value)) return {SYBINT8, Raw(*number)};
+    if (const auto* text = std::get_if<std::string>(&value)) return {kNVarChar, AnsiToUtf8(*text)};
+    throw std::invalid_argument("a pass's statements take integers and texts only");
 }
 
 class BareDatabase {
@@ -286,7 +301,11 @@ public:
         std::ofstream(config_) << "[bench]\n\thost = localhost\n\tport = " << database.Port()
                                << "\n\ttds version = 7.4\n\tencryption = require\n\tca file = "
                                << std::filesystem::absolute(database.Ca()).string() << "\n";
+        // The library's one configuration file: the bare client runs in a process of its own for that.
         dbsetifile(config_.data());
+        dbinit();
+        dberrhandle(IgnoreError);
+        dbmsghandle(IgnoreMessage);
         LOGINREC* login = dblogin();
         DBSETLUSER(login, kDbUser);
         DBSETLPWD(login, kDbPassword);
@@ -316,13 +335,28 @@ public:
 
     // Runs the statement and copies every field of every row, as any reader of its rows must.
     std::size_t Run(const Statement& statement) {
-        // One remote procedure call, as the program sends its statements, with the values written into the text.
-        auto sql = Inline(statement);
-        if (dbrpcinit(process_, "sp_executesql", 0) == FAIL ||
-            dbrpcparam(process_, nullptr, 0, sql.size() <= 4000 ? kNVarChar : SYBNTEXT, -1,
-                       static_cast<DBINT>(sql.size()), reinterpret_cast<BYTE*>(sql.data())) == FAIL ||
-            dbrpcsend(process_) == FAIL || dbsqlok(process_) == FAIL)
-            throw std::runtime_error("the bare client's statement failed: " + sql);
+        // The statement as the program's connection sends it: one call of sp_executesql with typed parameters.
+        TErpParams params;
+        for (const auto& param : statement.Params)
+            std::visit([&](const auto& value) { params.push_back({param.Name, value}); }, param.Value);
+        const auto prepared = PrepareStatement(statement.Sql, params);
+        auto text = AnsiToUtf8(prepared.Text);
+        auto definitions = AnsiToUtf8(prepared.Definitions);
+        std::vector<ParamBytes> values;
+        for (const auto& value : prepared.Values) values.push_back(BytesOf(*value.second));
+        const auto add = [&](const char* name, int type, std::string& bytes, bool null) {
+            return dbrpcparam(process_, name, 0, type, -1, static_cast<DBINT>(bytes.size()),
+                              null ? nullptr : reinterpret_cast<BYTE*>(bytes.data())) != FAIL;
+        };
+        bool sent = dbrpcinit(process_, "sp_executesql", 0) != FAIL &&
+                    add(nullptr, prepared.Text.size() <= 4000 ? kNVarChar : SYBNTEXT, text, false);
+        if (sent && !values.empty()) {
+            sent = add(nullptr, kNVarChar, definitions, false);
+            for (std::size_t i = 0; sent && i < values.size(); ++i)
+                sent = add(prepared.Values[i].first.c_str(), values[i].Type, values[i].Bytes, values[i].Null);
+        }
+        if (!sent || dbrpcsend(process_) == FAIL || dbsqlok(process_) == FAIL)
+            throw std::runtime_error("the bare client's statement failed: " + statement.Sql);
         std::size_t bytes = 0;
         std::string field;
         while (dbresults(process_) != NO_MORE_RESULTS) {
@@ -343,23 +377,61 @@ private:
 };
 
 double Replay(const std::vector<Event>& events, const Database& database, TZelRpcClient& client,
-              const std::filesystem::path& folder) {
+              const std::filesystem::path& folder, Waits& waits) {
     const auto start = Clock::now();
     BareDatabase bare(database, folder);
     std::string response;
     for (const Event& event : events) {
-        if (const auto* statement = std::get_if<Statement>(&event))
+        const auto at = Clock::now();
+        if (const auto* statement = std::get_if<Statement>(&event)) {
             bare.Run(*statement);
-        else {
+            waits.Sql += Since(at);
+        } else {
             const auto& call = std::get<Call>(event);
             try {
                 client.Call(call.Method, call.Request, response);
             } catch (const EZelRpcError&) {
                 // The server answered with an error, as it did to the pass.
             }
+            waits.Rpc += Since(at);
         }
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return Since(start);
+}
+
+// The replay in a child process, whose db-lib set-up cannot touch the program's connections in this one.
+double ReplayApart(const std::vector<Event>& events, const Database& database, TZelRpcClient& client,
+                   const std::filesystem::path& folder, Waits& waits) {
+    std::array<int, 2> pipe{};
+    if (::pipe(pipe.data()) != 0) throw std::runtime_error("no pipe for the bare client");
+    std::cout.flush();
+    const pid_t child = fork();
+    if (child < 0) throw std::runtime_error("the bare client cannot be started");
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::array<double, 3> figures{-1, 0, 0};
+        try {
+            Waits own;
+            figures[0] = Replay(events, database, client, folder, own);
+            figures[1] = own.Sql;
+            figures[2] = own.Rpc;
+        } catch (const std::exception& e) {
+            std::cerr << "pass_bench: " << e.what() << '\n';
+        }
+        [[maybe_unused]] const auto written = ::write(pipe[1], figures.data(), sizeof figures);
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::array<double, 3> figures{-1, 0, 0};
+    const auto got = ::read(pipe[0], figures.data(), sizeof figures);
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof figures) || figures[0] < 0)
+        throw std::runtime_error("the bare client failed");
+    waits.Sql = figures[1];
+    waits.Rpc = figures[2];
+    return figures[0];
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -389,35 +461,59 @@ void Print(const std::string& name, double value) {
     std::cout << name << ' ' << value << '\n' << std::flush;
 }
 
+// Each side runs twice, taking turns, and the faster run of each counts: the machine's other work comes and goes
+// during a run of minutes, and would otherwise fall on whichever side ran at the worse moment.
 int Compare(const std::filesystem::path& root, int customers, const std::vector<std::string>& protocols) {
     const Database database(root / ("db" + std::to_string(customers)), customers);
     const auto certs = test::MakeTestCertificates(root);
-    // Every pass first: the bare client points db-lib at its own configuration, which the program's connection
-    // would then no longer find.
-    std::vector<std::vector<Event>> recorded(protocols.size());
-    for (std::size_t i = 0; i < protocols.size(); ++i) {
-        const auto& name = protocols[i];
+    for (const auto& name : protocols) {
         const auto kind = ProtocolNamed(name);
-        const auto run = root / name / "program";
-        std::filesystem::create_directories(run);
-        const Groupware groupware(certs, kind);
-        auto client = MakeClient(kind, &recorded[i]);
-        groupware.Configure(*client, certs.CaFile, run);
-        TZelSyncState state;
-        const auto result = RunPass(database, *client, run, state, &recorded[i]);
-        Print(name + ".program", result.Seconds);
-        Print(name + ".failed", result.Failed);
-        Print(name + ".events", static_cast<double>(recorded[i].size()));
-    }
-    for (std::size_t i = 0; i < protocols.size(); ++i) {
-        const auto& name = protocols[i];
-        const auto kind = ProtocolNamed(name);
-        const auto run = root / name / "bare";
-        std::filesystem::create_directories(run);
-        const Groupware groupware(certs, kind);
-        auto client = MakeClient(kind, nullptr);
-        groupware.Configure(*client, certs.CaFile, run);
-        Print(name + ".bare", Replay(recorded[i], database, *client, run));
+        std::vector<Event> recorded;
+        Waits program{1e300, 1e300};
+        Waits bare{1e300, 1e300};
+        double programTime = 1e300;
+        double bareTime = 1e300;
+        int failed = 0;
+        for (int round = 0; round < 2; ++round) {
+            {
+                const auto run = root / name / ("program" + std::to_string(round));
+                std::filesystem::create_directories(run);
+                const Groupware groupware(certs, kind);
+                std::vector<Event> events;
+                Waits waits;
+                auto client = MakeClient(kind, &events, &waits);
+                groupware.Configure(*client, certs.CaFile, run);
+                TZelSyncState state;
+                const auto result = RunPass(database, *client, run, state, &events, &waits);
+                if (result.Seconds < programTime) {
+                    programTime = result.Seconds;
+                    program = waits;
+                }
+                failed = result.Failed;
+                if (round == 0) recorded = std::move(events);
+            }
+            {
+                const auto run = root / name / ("bare" + std::to_string(round));
+                std::filesystem::create_directories(run);
+                const Groupware groupware(certs, kind);
+                auto client = MakeClient(kind, nullptr);
+                groupware.Configure(*client, certs.CaFile, run);
+                Waits waits;
+                const double seconds = ReplayApart(recorded, database, *client, run, waits);
+                if (seconds < bareTime) {
+                    bareTime = seconds;
+                    bare = waits;
+                }
+            }
+        }
+        Print(name + ".program", programTime);
+        Print(name + ".program.sql", program.Sql);
+        Print(name + ".program.rpc", program.Rpc);
+        Print(name + ".failed", failed);
+        Print(name + ".events", static_cast<double>(recorded.size()));
+        Print(name + ".bare", bareTime);
+        Print(name + ".bare.sql", bare.Sql);
+        Print(name + ".bare.rpc", bare.Rpc);
     }
     return 0;
 }
