@@ -122,7 +122,7 @@ private:
 // every change, which would make its own time grow with the square of the contacts.
 class Groupware {
 public:
-    Groupware(const test::TestCertificates& certs, TZelRpcProtocolKind kind) : kind_(kind) {
+    Groupware(const test::TestCertificates& certs, TZelRpcProtocolKind kind) {
         const bool http = kind != pkRpcp;
         peer_ = std::make_unique<test::PeerProcess>(
             "groupware_peer.py", std::vector<std::string>{http ? "--https" : "--rpcps", "0", "--cert",
@@ -145,7 +145,6 @@ public:
     }
 
 private:
-    TZelRpcProtocolKind kind_;
     std::unique_ptr<test::PeerProcess> peer_;
     int port_ = 0;
 };
@@ -243,7 +242,7 @@ PassResult RunPass(const Database& database, TZelRpcClient& client, const std::f
     PassResult result;
     TZelSyncHooks hooks;
     const auto settings = database.Settings();
-    const auto ca = database.Ca();
+    const auto& ca = database.Ca();
     hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
         return std::make_unique<RecordingDatabase>(OpenErpDatabase(settings, ca, std::make_shared<TZelErpAbort>()),
                                                    events, waits);
