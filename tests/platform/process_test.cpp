@@ -16,6 +16,8 @@ std::string RunToEnd(platform::ChildProcess& child) {
         return child.WaitFor(std::chrono::milliseconds(10));
     }));
     child.ReadAvailable(output);
+    // A Windows program's standard output ends lines with CR LF.
+    std::erase(output, '\r');
     return output;
 }
 
