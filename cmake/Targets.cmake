@@ -2,6 +2,7 @@
 if(WIN32)
     enable_language(RC)
 endif()
+set(_fenwix_cmake_dir ${CMAKE_CURRENT_LIST_DIR})
 
 # The program folder: both programs and everything they look for beside themselves.
 set(FENWIX_PROGRAM_DIR ${PROJECT_BINARY_DIR}/bin)
@@ -33,7 +34,7 @@ function(_fenwix_add_program_resources target icon)
     set(FENWIX_MANIFEST_NAME "Fenwix.${target}")
     set(FENWIX_MANIFEST_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
     set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
-    configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest ${manifest} @ONLY)
+    configure_file(${_fenwix_cmake_dir}/windows/program.manifest ${manifest} @ONLY)
     set(lines "1 24 \"${manifest}\"")
     if(icon)
         get_filename_component(icon "${icon}" ABSOLUTE)
