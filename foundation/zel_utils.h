@@ -75,9 +75,10 @@ enum class TShowWindow : std::uint16_t { Hidden = 0, Normal = 1 };
 bool RunProcess(std::string_view commandLine, bool wait, TShowWindow show = TShowWindow::Normal);
 // Runs commandLine in workDir with standard output and error captured into output. False when it could not be
 // started or was ended by the time limit (timeoutSeconds above 0; ended once more whole seconds have passed), in
-// which case exitCode stays 0 and output holds what was read so far.
+// which case exitCode stays 0 and output holds what was read so far; timedOut, when given, tells the two apart.
 bool RunProcessCaptured(std::string_view commandLine, const std::filesystem::path& workDir, std::string& output,
-                        std::uint32_t& exitCode, TShowWindow show, std::int32_t timeoutSeconds);
+                        std::uint32_t& exitCode, TShowWindow show, std::int32_t timeoutSeconds,
+                        bool* timedOut = nullptr);
 // Opens path with its associated program. No command interpreter sees the path.
 bool StartViaShell(const std::string& path, TShowWindow show = TShowWindow::Normal);
 // Takes the named single-instance lock for the rest of the process; false when another process holds it.

@@ -29,9 +29,10 @@ bool RunProcess(std::string_view commandLine, bool wait, TShowWindow show) {
 }
 
 bool RunProcessCaptured(std::string_view commandLine, const fs::path& workDir, std::string& output,
-                        std::uint32_t& exitCode, TShowWindow show, std::int32_t timeoutSeconds) {
+                        std::uint32_t& exitCode, TShowWindow show, std::int32_t timeoutSeconds, bool* timedOut) {
     output.clear();
     exitCode = 0;
+    if (timedOut != nullptr) *timedOut = false;
     try {
         platform::ChildProcess child({.CommandLine = AnsiToUtf8(commandLine),
                                       .WorkDir = workDir,
@@ -45,6 +46,8 @@ bool RunProcessCaptured(std::string_view commandLine, const fs::path& workDir, s
                 std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
             if (timeoutSeconds > 0 && elapsed.count() > timeoutSeconds) {
                 child.Kill();
+                child.ReadAvailable(output);
+                if (timedOut != nullptr) *timedOut = true;
                 return false;
             }
         }

@@ -27,6 +27,11 @@ std::filesystem::path ProgramFile();
 // The file name of a program called stem ("Fenwix" gives "Fenwix" here, "Fenwix.exe" on Windows).
 std::string ExecutableFileName(std::string_view stem);
 
+// True when dir is a folder that no other user can write to or replace: the folder and every folder above it
+// belong to this user or the administrator and let nobody else write, except a folder above that lets only owners
+// remove their own entries (the sticky bit of the system's temporary folder).
+bool OnlyUserCanWrite(const std::filesystem::path& dir) noexcept;
+
 // Creates every missing level of dir, each new one private to the user. True when dir is a folder afterwards.
 bool CreateDirectories(const std::filesystem::path& dir) noexcept;
 

@@ -30,6 +30,8 @@ struct TZelHttpOptions {
     // The connection stays open for the next request.
     bool KeepAlive = false;
     bool FollowRedirects = false;
+    // Refuses plain HTTP, for the request and for every redirect: what comes this way is run.
+    bool HttpsOnly = false;
 };
 
 struct TZelHttpRequest {

@@ -1,5 +1,6 @@
 #include "ui/zel_pagecontrol.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <QDragMoveEvent>
@@ -103,7 +104,9 @@ void TZelPageControlTabBar::paintEvent(QPaintEvent* event) {
     if (at.isNull() || marker_.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(QRect(at, QSize(kMarkerSize, kMarkerSize)), marker_);
+    // At the first or last tab the arrow would stand half outside the bar; it is kept wholly inside.
+    const QPoint inside(std::clamp(at.x(), 0, std::max(0, width() - kMarkerSize)), at.y());
+    painter.drawPixmap(QRect(inside, QSize(kMarkerSize, kMarkerSize)), marker_);
 }
 
 bool TZelPageControlTabBar::DragOver(QDragMoveEvent& event) {

@@ -60,7 +60,8 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
 
 Q_SIGNALS:
-    // After every painting.
+    // After every painting, still within the paint event: a handler may paint over the panel with a QPainter of
+    // its own.
     void Painted();
     // After every resize, after the height followed the caption.
     void Resized();

@@ -5,23 +5,29 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "ui/zel_lang.h"
 #include "ui/zel_pagecontrol.h"
 #include "ui/zel_qstring.h"
+#include "ui/zel_vclutils.h"
 
 TZelStatus* ZelStatus = nullptr;
 
 namespace {
 
-constexpr int kWidth = 506;
+constexpr int kWidth = 506; // of the pages
+constexpr int kBorder = 1;
 constexpr int kMinHeight = 60;
 constexpr int kFadeStepMs = 40;
 constexpr int kFadeStep = 20;
@@ -42,12 +48,11 @@ private:
     QString text_;
 };
 
-Qt::WindowFlags StatusFlags(bool closeBox) {
-    Qt::WindowFlags flags = Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
-                            Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (closeBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    return flags;
-}
+// The window draws its own small caption and close box: window managers differ too much in which buttons they put
+// on a tool window, and a status beside the tray needs none but the close box of a message. Left to itself by the
+// window manager, it stays exactly where it is put, above other windows, and never takes the focus.
+constexpr Qt::WindowFlags kStatusFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                         Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
 
 const QScreen* ScreenNearest(const QRect& area) {
     const QScreen* best = QGuiApplication::primaryScreen();
@@ -77,7 +82,7 @@ QPoint StatusWindowPosition(const QRect& trayArea, const QRect& workArea, const 
     return {left, top};
 }
 
-TZelStatus::TZelStatus(QWidget* parent) : QWidget(parent, StatusFlags(false)), fader_(this), messageTime_(this) {
+TZelStatus::TZelStatus(QWidget* parent) : QWidget(parent, kStatusFlags), fader_(this), messageTime_(this) {
     setObjectName(QStringLiteral("ZelStatus"));
     setWindowTitle(QStringLiteral("KRV Fenwix Status"));
     // Shown beside the tray without ever taking the focus from what the user is doing.
@@ -89,6 +94,31 @@ TZelStatus::TZelStatus(QWidget* parent) : QWidget(parent, StatusFlags(false)), f
     small.setFamilies({QStringLiteral("Tahoma"), small.family()});
     small.setPixelSize(11);
     setFont(small);
+
+    captionBar_ = new QWidget(this);
+    captionBar_->setObjectName(QStringLiteral("CaptionBar"));
+    captionBar_->setAutoFillBackground(true);
+    captionLabel_ = new QLabel(captionBar_);
+    captionLabel_->setObjectName(QStringLiteral("CaptionLabel"));
+    captionLabel_->setTextFormat(Qt::PlainText);
+    QFont bold = small;
+    bold.setBold(true);
+    captionLabel_->setFont(bold);
+    closeButton_ = new QToolButton(captionBar_);
+    closeButton_->setObjectName(QStringLiteral("CloseButton"));
+    closeButton_->setAutoRaise(true);
+    closeButton_->setFocusPolicy(Qt::NoFocus);
+    closeButton_->setIconSize(QSize(10, 10));
+    connect(closeButton_, &QToolButton::clicked, this, &QWidget::close);
+    auto* captionLayout = new QHBoxLayout(captionBar_);
+    captionLayout->setContentsMargins(6, 1, 1, 1);
+    captionLayout->addWidget(captionLabel_, 1);
+    captionLayout->addWidget(closeButton_);
+    captionBar_->setFixedHeight(std::max(18, captionLabel_->sizeHint().height() + 4));
+    closeButton_->setFixedSize(captionBar_->height() - 2, captionBar_->height() - 2);
+    captionBar_->installEventFilter(this);
+    ShadeCaption();
+    captionLabel_->installEventFilter(this);
 
     pageControl_ = new TZelPageControl(this);
     pageControl_->setObjectName(QStringLiteral("ZelPageControl"));
@@ -130,7 +160,9 @@ TZelStatus::TZelStatus(QWidget* parent) : QWidget(parent, StatusFlags(false)), f
     pageControl_->addTab(statusPage_, QString());
     pageControl_->addTab(messagePage_, QString());
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(kBorder, kBorder, kBorder, kBorder);
+    layout->setSpacing(0);
+    layout->addWidget(captionBar_);
     layout->addWidget(pageControl_);
     connect(pageControl_, &QTabWidget::currentChanged, this, &TZelStatus::PageShown);
 
@@ -142,7 +174,8 @@ TZelStatus::TZelStatus(QWidget* parent) : QWidget(parent, StatusFlags(false)), f
     messageTime_.setSingleShot(true);
     connect(&messageTime_, &QTimer::timeout, this, &TZelStatus::FadeOut);
 
-    setFixedWidth(kWidth);
+    setFixedWidth(kWidth + 2 * kBorder);
+    captionLabel_->setText(windowTitle());
     SetOpacity(0);
     SetClickable(false);
     FitHeight();
@@ -248,30 +281,25 @@ void TZelStatus::PageShown(int /*index*/) {
 
 void TZelStatus::SetClickable(bool clickable) {
     // The status page ignores clicks; the message page takes them and has a close box.
-    pageControl_->setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
-    if (clickable_ == clickable && windowFlags() == StatusFlags(clickable)) return;
     clickable_ = clickable;
-    const Qt::WindowFlags flags = StatusFlags(clickable);
-    if (windowHandle() != nullptr) {
-        // Changing the flags of the widget would hide and map the window anew; its native window takes them as is.
-        overrideWindowFlags(flags);
-        windowHandle()->setFlags(flags);
-    } else {
-        setWindowFlags(flags);
-    }
+    pageControl_->setAttribute(Qt::WA_TransparentForMouseEvents, !clickable);
+    closeButton_->setVisible(clickable);
 }
 
 void TZelStatus::FitHeight() {
     // A long message makes the window taller rather than being cut, up to half the screen.
     const QWidget* page = pageControl_->currentWidget();
-    int wanted = kMinHeight;
+    int pageHeight = kMinHeight;
     if (page != nullptr && page->layout() != nullptr) {
-        const QLayout* layout = page->layout();
-        wanted = std::max(wanted, layout->hasHeightForWidth() ? layout->totalHeightForWidth(kWidth)
-                                                              : layout->totalSizeHint().height());
+        layout()->activate(); // so that the page has its width, also while the window is hidden
+        const QLayout* pageLayout = page->layout();
+        const int pageWidth = page->width() > 0 ? page->width() : kWidth;
+        pageHeight = std::max(pageHeight, pageLayout->hasHeightForWidth() ? pageLayout->totalHeightForWidth(pageWidth)
+                                                                          : pageLayout->totalSizeHint().height());
     }
     if (const QScreen* screen = this->screen())
-        wanted = std::min(wanted, std::max(kMinHeight, screen->availableGeometry().height() / 2));
+        pageHeight = std::min(pageHeight, std::max(kMinHeight, screen->availableGeometry().height() / 2));
+    const int wanted = pageHeight + captionBar_->height() + 2 * kBorder;
     if (wanted == height() && minimumHeight() == wanted) return;
     const int grown = wanted - height();
     setFixedHeight(wanted);
@@ -297,13 +325,52 @@ void TZelStatus::PositionNearTray() {
 }
 
 bool TZelStatus::event(QEvent* event) {
-    // A click into the window's frame keeps the message until the message itself is clicked.
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::NonClientAreaMouseButtonPress)
-        messageTime_.stop();
+    switch (event->type()) {
+        case QEvent::WindowActivate:
+        case QEvent::MouseButtonPress: messageTime_.stop(); break;
+        case QEvent::PaletteChange:
+            if (captionBar_ != nullptr) ShadeCaption();
+            break;
+        case QEvent::WindowTitleChange:
+            if (captionLabel_ != nullptr) captionLabel_->setText(windowTitle());
+            break;
+        default: break;
+    }
     return QWidget::event(event);
 }
 
+void TZelStatus::ShadeCaption() {
+    // The caption stands a little apart from the pages, in every palette.
+    QPalette shaded = captionBar_->palette();
+    shaded.setColor(QPalette::Window, ShadeColor(palette().color(QPalette::Button), 14));
+    captionBar_->setPalette(shaded);
+    // The cross of the close box in the caption's text colour, drawn for each scale of the screen so it stays sharp.
+    QIcon cross;
+    for (const qreal ratio : {1.0, 1.5, 2.0, 3.0}) {
+        QPixmap pixmap(QSize(10, 10) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(1.5, 1.5), QPointF(8.5, 8.5));
+        painter.drawLine(QPointF(8.5, 1.5), QPointF(1.5, 8.5));
+        painter.end();
+        cross.addPixmap(pixmap);
+    }
+    closeButton_->setIcon(cross);
+}
+
+void TZelStatus::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 bool TZelStatus::eventFilter(QObject* watched, QEvent* event) {
+    // A click into the caption keeps the message until the message itself is clicked.
+    if ((watched == captionBar_ || watched == captionLabel_) && event->type() == QEvent::MouseButtonPress)
+        messageTime_.stop();
     if (watched == messagePage_ || watched == messageLabel_) {
         if (event->type() == QEvent::MouseButtonPress) messageTime_.stop();
         if (event->type() == QEvent::MouseButtonRelease) FadeOut();

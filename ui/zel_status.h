@@ -13,6 +13,7 @@
 
 class QLabel;
 class QProgressBar;
+class QToolButton;
 class TZelPageControl;
 
 class TZelStatus : public QWidget {
@@ -46,12 +47,13 @@ public:
     [[nodiscard]] TFadeState FadeState() const { return fadeState_; }
     // 0 (hidden) to 255 (opaque).
     [[nodiscard]] int Opacity() const { return opacity_; }
-    // Whether the window reacts to clicks and has a close box: only while a message is shown.
+    // Whether the window reacts to clicks and shows its close box: only while a message is shown.
     [[nodiscard]] bool Clickable() const { return clickable_; }
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -60,14 +62,18 @@ private:
     void SetClickable(bool clickable);
     void PageShown(int index);
     void FitHeight();
+    void ShadeCaption();
     void Hidden();
 
-    TZelPageControl* pageControl_;
-    QWidget* statusPage_;
-    QWidget* messagePage_;
-    QLabel* statusLabel_;
-    QProgressBar* progressBar_;
-    QLabel* messageLabel_;
+    QWidget* captionBar_ = nullptr;
+    QLabel* captionLabel_ = nullptr;
+    QToolButton* closeButton_ = nullptr;
+    TZelPageControl* pageControl_ = nullptr;
+    QWidget* statusPage_ = nullptr;
+    QWidget* messagePage_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    QLabel* messageLabel_ = nullptr;
     QTimer fader_;
     QTimer messageTime_;
     TFadeState fadeState_ = fsIdle;

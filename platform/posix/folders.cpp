@@ -145,4 +145,21 @@ bool CreateDirectories(const fs::path& dir) noexcept {
     }
 }
 
+bool OnlyUserCanWrite(const fs::path& dir) noexcept {
+    try {
+        std::error_code error;
+        const fs::path absolute = fs::weakly_canonical(fs::absolute(dir), error);
+        struct stat info {};
+        if (error || ::stat(absolute.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+        if ((info.st_uid != ::geteuid() && info.st_uid != 0) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+        for (fs::path level = absolute; level != level.parent_path();) {
+            level = level.parent_path();
+            if (!IsSafeParent(level)) return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace platform

@@ -179,3 +179,17 @@ TEST(TreeList, NodePicturesSitSixPixelsIntoTheirArea) {
         if (image.pixelColor(x, cell.center().y()) == QColor(200, 0, 200)) first = x;
     EXPECT_EQ(first, cell.x() + 6);
 }
+
+TEST(Panel, APaintHandlerDrawsOverThePanel) {
+    TZelPanel panel;
+    panel.resize(40, 20);
+    panel.SetEraseBackground(false);
+    int resized = 0;
+    QObject::connect(&panel, &TZelPanel::Painted, [&] { QPainter(&panel).fillRect(0, 0, 10, 20, Qt::blue); });
+    QObject::connect(&panel, &TZelPanel::Resized, [&] { ++resized; });
+    EXPECT_EQ(PixelAt(panel, {5, 10}), QColor(Qt::blue));
+    EXPECT_EQ(PixelAt(panel, {30, 10}), panel.Color());
+    panel.show();
+    panel.resize(50, 20);
+    EXPECT_GE(resized, 1);
+}

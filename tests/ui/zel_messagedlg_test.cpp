@@ -210,3 +210,16 @@ TEST(MessageDlg, ThePicturesAreCompiledInAtTwoSizes) {
         EXPECT_EQ(QImage(base + "@2x.png").size(), QSize(2 * size, 2 * size)) << name;
     }
 }
+
+TEST(Form, ARestoredWindowComesBackWhollyOnItsScreen) {
+    TZelForm form;
+    form.resize(300, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect screen = form.screen()->availableGeometry();
+    form.move(screen.right() - 50, screen.bottom() - 20); // mostly beyond the edge
+    form.setWindowState(Qt::WindowMinimized);
+    form.setWindowState(Qt::WindowNoState);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.contains(form.frameGeometry()); }));
+    EXPECT_EQ(form.frameGeometry().bottomRight(), screen.bottomRight());
+}

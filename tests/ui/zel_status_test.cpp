@@ -50,8 +50,8 @@ TEST_F(Status, StartsHiddenOnTheStatusPage) {
     EXPECT_EQ(status.Opacity(), 0);
     EXPECT_EQ(Page(), "cxTSStatus");
     EXPECT_EQ(status.findChild<QLabel*>("cxLabelStatus")->text(), "KRV Fenwix ist inaktiv.");
-    EXPECT_EQ(status.width(), 506);
-    EXPECT_GE(status.height(), 60);
+    EXPECT_EQ(pages->width(), 506);
+    EXPECT_GE(pages->height(), 60);
     EXPECT_FALSE(status.Clickable());
     EXPECT_TRUE(status.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(status.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
@@ -113,7 +113,7 @@ TEST_F(Status, ANotificationFadesOutByItselfAfterFiveSeconds) {
     status.ShowNotification("Fehler beim Abgleich: Zeitüberschreitung"_ansi);
     EXPECT_EQ(Page(), "cxTSMessage");
     EXPECT_TRUE(status.Clickable());
-    EXPECT_TRUE(status.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(status.findChild<QWidget*>("CloseButton")->isHidden());
     EXPECT_TRUE(messageTime->isActive());
     EXPECT_EQ(messageTime->interval(), 5000);
     TicksUntilIdle();
@@ -123,18 +123,18 @@ TEST_F(Status, ANotificationFadesOutByItselfAfterFiveSeconds) {
     EXPECT_FALSE(status.isVisible());
     EXPECT_EQ(Page(), "cxTSStatus"); // hiding always returns to the status page
     EXPECT_FALSE(status.Clickable());
-    EXPECT_FALSE(status.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(status.findChild<QWidget*>("CloseButton")->isHidden());
 }
 
-TEST_F(Status, ClickingTheFrameKeepsTheMessageAndClickingTheMessageFadesIt) {
+TEST_F(Status, ClickingTheCaptionKeepsTheMessageAndClickingTheMessageFadesIt) {
     status.ShowNotification("Fehler");
     TicksUntilIdle();
-    QEvent activate(QEvent::WindowActivate);
-    QCoreApplication::sendEvent(&status, &activate);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    QTest::mouseClick(status.findChild<QLabel*>("CaptionLabel"), Qt::LeftButton);
     EXPECT_FALSE(messageTime->isActive());
     EXPECT_EQ(status.FadeState(), TZelStatus::fsIdle);
+    EXPECT_EQ(status.Opacity(), 255);
 
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
     QTest::mouseClick(status.findChild<QLabel*>("cxLabelMessage"), Qt::LeftButton);
     EXPECT_EQ(status.FadeState(), TZelStatus::fsFadingOut);
 }
@@ -151,7 +151,8 @@ TEST_F(Status, TheStatusPageTakesNoClicks) {
 TEST_F(Status, ClosingANotificationEndsAsAFadeOut) {
     status.ShowNotification("Fehler");
     TicksUntilIdle();
-    status.close();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&status));
+    QTest::mouseClick(status.findChild<QWidget*>("CloseButton"), Qt::LeftButton);
     EXPECT_FALSE(status.isVisible());
     EXPECT_EQ(status.Opacity(), 0);
     EXPECT_EQ(status.FadeState(), TZelStatus::fsIdle);
@@ -162,15 +163,16 @@ TEST_F(Status, ClosingANotificationEndsAsAFadeOut) {
 }
 
 TEST_F(Status, ALongMessageMakesTheWindowTaller) {
+    const int height = status.height();
     std::string text;
     for (int i = 0; i < 40; ++i) text += "Kontakt nicht gespeichert. ";
     status.ShowNotification(text);
     const auto* label = status.findChild<QLabel*>("cxLabelMessage");
-    EXPECT_GT(status.height(), 60);
+    EXPECT_GT(status.height(), height);
     EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     status.close();
     status.FadeIn();
-    EXPECT_EQ(status.height(), 60);
+    EXPECT_EQ(status.height(), height);
 }
 
 TEST_F(Status, TextsAndProgress) {

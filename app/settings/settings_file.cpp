@@ -1,0 +1,282 @@
+#include "app/settings/settings_file.h"
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "foundation/ansi.h"
+#include "foundation/zel_inifile.h"
+#include "foundation/zel_systempassword.h"
+#include "foundation/zel_utils.h"
+#include "platform/autostart.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kGlobal = "Global";
+constexpr std::string_view kSkin = "Skin";
+constexpr std::string_view kDatabase = "Database";
+constexpr std::string_view kConnection = "Connection";
+constexpr std::string_view kContactFilter = "ContactFilter";
+
+constexpr std::string_view kAutostartName = "KRVFenwix";
+constexpr std::string_view kAutostartTitle = "KRV-Fenwix";
+
+// Every read-modify-write of the settings file in this process, whichever thread and whichever keys.
+std::mutex settingsFileLock;
+
+fs::path PathFromAnsi(std::string_view text) {
+    const auto utf8 = AnsiToUtf8(text);
+    return {std::u8string(utf8.begin(), utf8.end())};
+}
+
+// The ini layer takes a name that it cannot even look up (a link loop, a folder it may not enter) for a missing
+// file, and a save would then replace whatever lies there. Only a name that is truly absent counts as missing.
+void CheckReadable(const fs::path& file) {
+    std::error_code error;
+    const auto entry = fs::symlink_status(file, error);
+    if (entry.type() == fs::file_type::not_found) return;
+    if (!error) {
+        const auto target = fs::status(file, error);
+        if (!error && !fs::is_regular_file(target)) error = std::make_error_code(std::errc::invalid_argument);
+    }
+    if (error) throw fs::filesystem_error("Cannot read the settings file", file, error);
+}
+
+TZelIniFile OpenSettingsFile(const fs::path& file) {
+    CheckReadable(file);
+    return TZelIniFile(file);
+}
+
+// What change writes reaches the file whole, or the file stays as it was.
+template <class Change>
+void ChangeSettingsFile(const fs::path& dataDir, Change change) {
+    const auto file = SettingsFileName(dataDir);
+    const std::lock_guard lock(settingsFileLock);
+    auto ini = OpenSettingsFile(file);
+    try {
+        change(ini);
+        if (ini.Modified() && !ini.Save()) throw std::runtime_error("Cannot write the settings file " + file.string());
+    } catch (...) {
+        // Forget the change, or the ini object would write half of it when it goes.
+        try {
+            ini.Load();
+        } catch (...) { // NOLINT(bugprone-empty-catch): the first error is the one to report
+        }
+        throw;
+    }
+}
+
+std::int32_t ReadBounded(const TZelIniFile& ini, std::string_view section, std::string_view key,
+                         std::int32_t defaultValue, std::int32_t low, std::int32_t high) {
+    return std::clamp(ini.ReadInteger(section, key, defaultValue), low, high);
+}
+
+TZelIntegerList ReadSortedList(const TZelIniFile& ini, std::string_view key) {
+    TZelIntegerList stored;
+    stored.SetCommaText(ini.ReadString(kContactFilter, key, {}));
+    TZelIntegerList sorted;
+    for (const auto id : stored) sorted.AddSorted(id);
+    return sorted;
+}
+
+void ReadPassword(const TZelIniFile& ini, std::string_view section, std::string& password,
+                  std::vector<TSettingsProblem>& problems) {
+    try {
+        password = DecodeWithSystemPassword(ini.ReadString(section, "Password", {}));
+    } catch (const std::exception& e) {
+        password.clear();
+        problems.push_back(
+            {TSettingsProblemKind::PasswordUndecipherable, std::string(section) + "/Password", e.what()});
+    }
+}
+
+void ReadKeys(const TZelIniFile& ini, TSettings& s, std::vector<TSettingsProblem>& problems) {
+    s.SkinFileName = ini.ReadString(kSkin, "FileName", s.SkinFileName);
+    s.SkinName = ini.ReadString(kSkin, "Name", s.SkinName);
+    s.LanguageLocale = ini.ReadString(kGlobal, "LanguageLocale", s.LanguageLocale);
+
+    s.Interval = ReadBounded(ini, kGlobal, "Interval", s.Interval, 1, INT32_MAX);
+    s.AutoActivate = ini.ReadBool(kGlobal, "AutoActivate", s.AutoActivate);
+    s.SelectedContactGroup = ini.ReadInteger(kGlobal, "SelectedContactGroup", s.SelectedContactGroup);
+    s.LastCustomerRowVersion = ini.ReadInt64(kGlobal, "LastCustomerRowVersion", s.LastCustomerRowVersion);
+    s.LastSupplierRowVersion = ini.ReadInt64(kGlobal, "LastSupplierRowVersion", s.LastSupplierRowVersion);
+    s.SyncContacts = ini.ReadBool(kGlobal, "SyncContacts", s.SyncContacts);
+    s.BlockSizeContacts = ReadBounded(ini, kGlobal, "BlockSizeContacts", s.BlockSizeContacts, 0, INT32_MAX);
+
+    auto& db = s.Database;
+    db.Host = ini.ReadString(kDatabase, "Host", db.Host);
+    db.Port = ReadBounded(ini, kDatabase, "Port", db.Port, 1, 65535);
+    db.Database = ini.ReadString(kDatabase, "Database", db.Database);
+    db.Username = ini.ReadString(kDatabase, "Username", db.Username);
+    ReadPassword(ini, kDatabase, db.Password, problems);
+
+    auto& rpc = s.Connection;
+    rpc.Host = ini.ReadString(kConnection, "Host", rpc.Host);
+    rpc.Username = ini.ReadString(kConnection, "Username", rpc.Username);
+    ReadPassword(ini, kConnection, rpc.Password, problems);
+    const auto protocol = ini.ReadInteger(kConnection, "ProtocolKind", static_cast<std::int32_t>(rpc.ProtocolKind));
+    rpc.ProtocolKind = protocol >= 0 && protocol <= 2 ? static_cast<TProtocolKind>(protocol) : TProtocolKind::Rpcp;
+    rpc.UseEncryption = ini.ReadBool(kConnection, "UseEncryption", rpc.UseEncryption);
+    rpc.UseCompression = ini.ReadBool(kConnection, "UseCompression", rpc.UseCompression);
+    rpc.Port = ReadBounded(ini, kConnection, "Port", rpc.Port, 0, 65535);
+    rpc.ConnectTimeout = ReadBounded(ini, kConnection, "ConnectTimeout", rpc.ConnectTimeout, 0, 86400);
+    rpc.ReadTimeout = ReadBounded(ini, kConnection, "ReadTimeout", rpc.ReadTimeout, 0, 86400);
+    rpc.PoolSize = ReadBounded(ini, kConnection, "PoolSize", rpc.PoolSize, 1, 64);
+
+    s.ContactFilter.CustomerGroups = ReadSortedList(ini, "CustomerGroups");
+    s.ContactFilter.CustomerCategories = ReadSortedList(ini, "CustomerCategories");
+}
+
+// A stored skin that has gone falls back to the default one; without that too, no skin.
+void CheckSkin(const fs::path& skinsDir, TSettings& s, std::vector<TSettingsProblem>& problems) {
+    if (skinsDir.empty() || s.SkinFileName.empty()) return;
+    std::error_code ignored;
+    if (fs::is_regular_file(skinsDir / PathFromAnsi(s.SkinFileName), ignored)) return;
+    const TSettings defaults;
+    const auto missing = s.SkinFileName;
+    s.SkinFileName = defaults.SkinFileName;
+    s.SkinName = defaults.SkinName;
+    if (fs::is_regular_file(skinsDir / PathFromAnsi(s.SkinFileName), ignored)) return;
+    problems.push_back({TSettingsProblemKind::SkinMissing, "Skin/FileName",
+                        "Neither " + AnsiToUtf8(missing) + " nor " + s.SkinFileName + " is in " + skinsDir.string()});
+    s.SkinFileName.clear();
+}
+
+bool AutostartStarts(const fs::path& program) {
+    try {
+        const auto started = platform::AutostartProgram(kAutostartName);
+        return started && !program.empty() && *started == program;
+    } catch (const std::exception&) {
+        return false; // no place for an entry: there is none
+    }
+}
+
+} // namespace
+
+TSettingsPlace DefaultSettingsPlace(const fs::path& skinsDir) {
+    return {GetDataDir(), GetProgramFile(), skinsDir};
+}
+
+fs::path SettingsFileName(const fs::path& dataDir) {
+    return dataDir / "Fenwix.ini";
+}
+
+TLoadedSettings LoadSettings(const TSettingsPlace& place) {
+    TLoadedSettings loaded;
+    auto& s = loaded.Settings;
+    auto& problems = loaded.Problems;
+    const auto file = SettingsFileName(place.DataDir);
+    const auto olderFile = place.DataDir / "Trovanta.ini";
+    {
+        const std::lock_guard lock(settingsFileLock);
+        std::error_code ignored;
+        const bool takeOver = fs::exists(olderFile, ignored);
+        // The settings file exists from here on whenever the set-up has finished, so an unreadable one must not
+        // start the set-up again, which would end by overwriting it.
+        s.InitialSetup = false;
+        try {
+            if (takeOver && fs::symlink_status(file, ignored).type() == fs::file_type::not_found)
+                fs::rename(olderFile, file, ignored); // the older file stays when this fails; next start tries again
+            auto ini = OpenSettingsFile(file);
+            if (takeOver) {
+                ini.WriteBool(kGlobal, "InitialSetup", false);
+                try {
+                    if (!ini.Save()) throw std::runtime_error("Cannot write the settings file " + file.string());
+                } catch (const std::exception& e) {
+                    problems.push_back({TSettingsProblemKind::FileUnwritable, {}, e.what()});
+                    ini.Load();
+                }
+            } else {
+                s.InitialSetup = ini.ReadBool(kGlobal, "InitialSetup", true);
+                if (s.InitialSetup && DeleteFileSafe(file)) ini.Load();
+            }
+            ReadKeys(ini, s, problems);
+        } catch (const std::exception& e) {
+            problems.push_back({TSettingsProblemKind::FileUnreadable, {}, e.what()});
+        }
+    }
+    CheckSkin(place.SkinsDir, s, problems);
+    s.AutoStart = AutostartStarts(place.ProgramFile);
+    return loaded;
+}
+
+void SaveSettings(TSettings& settings, const TSettingsPlace& place) {
+    const auto& s = settings;
+    // Enciphered before the file is touched, so that a failure changes nothing.
+    const auto databasePassword = EncodeWithSystemPassword(s.Database.Password);
+    const auto connectionPassword = EncodeWithSystemPassword(s.Connection.Password);
+    ChangeSettingsFile(place.DataDir, [&](TZelIniFile& ini) {
+        ini.WriteBool(kGlobal, "InitialSetup", false);
+        ini.WriteInteger(kGlobal, "Interval", s.Interval);
+        ini.WriteBool(kGlobal, "AutoActivate", s.AutoActivate);
+        ini.WriteInteger(kGlobal, "SelectedContactGroup", s.SelectedContactGroup);
+        ini.WriteInt64(kGlobal, "LastCustomerRowVersion", s.LastCustomerRowVersion);
+        ini.WriteInt64(kGlobal, "LastSupplierRowVersion", s.LastSupplierRowVersion);
+        ini.WriteBool(kGlobal, "SyncContacts", s.SyncContacts);
+        ini.WriteInteger(kGlobal, "BlockSizeContacts", s.BlockSizeContacts);
+
+        ini.WriteString(kDatabase, "Host", s.Database.Host);
+        ini.WriteInteger(kDatabase, "Port", s.Database.Port);
+        ini.WriteString(kDatabase, "Database", s.Database.Database);
+        ini.WriteString(kDatabase, "Username", s.Database.Username);
+        ini.WriteString(kDatabase, "Password", databasePassword);
+
+        const auto& rpc = s.Connection;
+        ini.WriteString(kConnection, "Host", rpc.Host);
+        ini.WriteString(kConnection, "Username", rpc.Username);
+        ini.WriteString(kConnection, "Password", connectionPassword);
+        ini.WriteInteger(kConnection, "ProtocolKind", static_cast<std::int32_t>(rpc.ProtocolKind));
+        ini.WriteInteger(kConnection, "Port", rpc.Port);
+        ini.WriteInteger(kConnection, "ConnectTimeout", rpc.ConnectTimeout);
+        ini.WriteInteger(kConnection, "ReadTimeout", rpc.ReadTimeout);
+        ini.WriteInteger(kConnection, "PoolSize", rpc.PoolSize);
+        ini.WriteBool(kConnection, "UseEncryption", rpc.UseEncryption);
+        ini.WriteBool(kConnection, "UseCompression", rpc.UseCompression);
+
+        ini.WriteString(kContactFilter, "CustomerGroups", s.ContactFilter.CustomerGroups.GetCommaText());
+        ini.WriteString(kContactFilter, "CustomerCategories", s.ContactFilter.CustomerCategories.GetCommaText());
+    });
+    settings.InitialSetup = false;
+    if (s.AutoStart)
+        platform::SetAutostartProgram(kAutostartName, kAutostartTitle, place.ProgramFile);
+    else
+        platform::RemoveAutostart(kAutostartName);
+}
+
+void SaveRowVersions(const fs::path& dataDir, std::int64_t lastCustomerRowVersion,
+                     std::int64_t lastSupplierRowVersion) {
+    ChangeSettingsFile(dataDir, [&](TZelIniFile& ini) {
+        ini.WriteInt64(kGlobal, "LastCustomerRowVersion", lastCustomerRowVersion);
+        ini.WriteInt64(kGlobal, "LastSupplierRowVersion", lastSupplierRowVersion);
+    });
+}
+
+void SaveLanguage(const fs::path& dataDir, std::string_view languageLocale) {
+    ChangeSettingsFile(dataDir, [&](TZelIniFile& ini) { ini.WriteString(kGlobal, "LanguageLocale", languageLocale); });
+}
+
+void SaveSkin(const fs::path& dataDir, std::string_view skinFileName, std::string_view skinName) {
+    ChangeSettingsFile(dataDir, [&](TZelIniFile& ini) {
+        ini.WriteString(kSkin, "FileName", skinFileName);
+        ini.WriteString(kSkin, "Name", skinName);
+    });
+}
+
+void ResetSynchronisation(TSettings& settings, const fs::path& dataDir) {
+    // Per kind, the row version goes to 0 only once its map is gone: a version kept beside a deleted map would
+    // import just the changed contacts anew, a version of 0 beside a kept map would only update them.
+    const std::pair<std::string_view, std::int64_t*> kinds[] = {
+        {kCustomerKeyMapFileName, &settings.LastCustomerRowVersion},
+        {kSupplierKeyMapFileName, &settings.LastSupplierRowVersion}};
+    for (const auto& [name, version] : kinds) {
+        const auto map = dataDir / name;
+        std::error_code error;
+        fs::remove(map, error);
+        if (error) throw fs::filesystem_error("Cannot delete the key map", map, error);
+        *version = 0;
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// The settings file "Fenwix.ini" of the data folder and the user's autostart entry. Every function opens the file
+// anew; every change is a read-modify-write of the file's current content under one lock of the process, and writes
+// only its own keys, so that the pass's worker thread and the main thread never lose each other's keys. A file that
+// exists but cannot be read is never deleted or overwritten: loading reports it, saving throws.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/settings/settings.h"
+
+struct TSettingsPlace {
+    // Holds Fenwix.ini, its predecessor Trovanta.ini and the key maps.
+    std::filesystem::path DataDir;
+    // The program that the autostart entry must start for TSettings::AutoStart to be ticked, and that ticking it
+    // enters.
+    std::filesystem::path ProgramFile;
+    // Where the skin file must lie; empty when the skins are not looked at.
+    std::filesystem::path SkinsDir;
+};
+
+// The running program's data folder and file, with the given skins folder.
+TSettingsPlace DefaultSettingsPlace(const std::filesystem::path& skinsDir);
+
+std::filesystem::path SettingsFileName(const std::filesystem::path& dataDir);
+
+enum class TSettingsProblemKind {
+    // The file exists but cannot be read: every key has its default, and the file stays as it is.
+    FileUnreadable,
+    // The file could be read but not written (the take-over of the older file could not mark it as set up).
+    FileUnwritable,
+    // Key names the password; it reads as empty.
+    PasswordUndecipherable,
+    // Neither the stored skin nor the default skin lies in the skins folder: no skin (the platform's own look).
+    SkinMissing,
+};
+
+// Detail is the reason in English, for the log; it never holds a password.
+struct TSettingsProblem {
+    TSettingsProblemKind Kind;
+    std::string Key;
+    std::string Detail;
+};
+
+struct TLoadedSettings {
+    TSettings Settings;
+    std::vector<TSettingsProblem> Problems;
+};
+
+// Once at start-up. Takes over an older Trovanta.ini; a file whose initial set-up has not finished is deleted, so
+// that the set-up always starts from the defaults. Every key that can be read is read, whatever failed before it;
+// numbers are kept within the bounds of the settings window, and the filter lists are sorted.
+TLoadedSettings LoadSettings(const TSettingsPlace& place);
+
+// Writes every key of the file but the skin and the language, leaves the initial set-up (InitialSetup becomes
+// false), and enters or removes the autostart entry. Throws when a password cannot be enciphered (the file is then
+// not touched), when the file cannot be read or written, and when the autostart entry cannot be changed.
+void SaveSettings(TSettings& settings, const TSettingsPlace& place);
+
+// The partial saves: the pass's row versions, the language and the skin chosen from the menus.
+void SaveRowVersions(const std::filesystem::path& dataDir, std::int64_t lastCustomerRowVersion,
+                     std::int64_t lastSupplierRowVersion);
+void SaveLanguage(const std::filesystem::path& dataDir, std::string_view languageLocale);
+void SaveSkin(const std::filesystem::path& dataDir, std::string_view skinFileName, std::string_view skinName);
+
+// The key maps of the pass, in the data folder.
+inline constexpr std::string_view kCustomerKeyMapFileName = "CustomerSync.log";
+inline constexpr std::string_view kSupplierKeyMapFileName = "SupplierSync.log";
+
+// Makes the next pass read every supplier and customer again and create new contacts for them: deletes both key
+// maps and sets both row versions to 0 (the caller saves them). Throws when a key map exists and cannot be
+// deleted; that kind keeps its row version.
+void ResetSynchronisation(TSettings& settings, const std::filesystem::path& dataDir);

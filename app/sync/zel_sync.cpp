@@ -1,0 +1,316 @@
+#include "app/sync/zel_sync.h"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "app/erp/erp_values.h"
+#include "app/sync/zel_contactfilter_sql.h"
+#include "foundation/zel_logfile.h"
+#include "foundation/zel_utils.h"
+#include "rpc/api/rpc_itemslib_intf.h"
+#include "rpc/api/rpc_userfieldslib_intf.h"
+#include "rpc/api/rpc_userslib_intf.h"
+#include "rpc/zel_rpcerror.h"
+#include "ui/zel_lang.h"
+
+// What tells the two kinds of contact apart in a pass.
+struct TZelSyncPass::TKind {
+    std::string_view MapFile;
+    std::string_view Table;     // "dbo"."tlieferant"
+    std::string_view KeyColumn; // kLieferant
+    std::string_view RowOfKey;  // the statement that reads one key's row
+    std::string_view Name;      // "supplier", in the log
+    std::string_view LogName;   // "Supplier", at the start of the contact's log lines
+    std::int64_t TZelSyncState::*RowVersion;
+    void (TZelSyncPass::*Map)(TRpcItems&, TZelSyncQuery&, TZelSyncKeyMap&, TZelSyncQuery&);
+};
+
+namespace {
+
+constexpr std::string_view kSupplierRow = R"(SELECT * FROM "dbo"."tlieferant" WHERE kLieferant=:ID;)";
+constexpr std::string_view kCustomerRow =
+    R"(SELECT * FROM "dbo"."tKunde" JOIN "dbo"."tKundenGruppe" ON "dbo"."tKunde"."kKundenGruppe" = )"
+    R"("dbo"."tKundenGruppe"."kKundenGruppe" WHERE kKunde=:ID;)";
+
+// A failure that belongs to one contact: the server's answer for that item, or what the contact's own rows lack.
+// Everything else concerns the pass as a whole.
+bool IsContactFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EZelRpcError&) {
+        return true;
+    } catch (const EZelSyncContactError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string MessageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+struct TNeededUserField {
+    const char* Name;
+    std::string Description;
+    TRpcUserFieldDataType DataType;
+};
+
+} // namespace
+
+TZelSyncPass::TZelSyncPass(TSettings settings, std::filesystem::path dataDir, std::int64_t lastUpdateCheck,
+                           TZelSyncHooks hooks, TZelLogFile* log)
+    : settings_(std::move(settings)), dataDir_(std::move(dataDir)), hooks_(std::move(hooks)), log_(log) {
+    state_.LastCustomerRowVersion = settings_.LastCustomerRowVersion;
+    state_.LastSupplierRowVersion = settings_.LastSupplierRowVersion;
+    state_.LastUpdateCheck = lastUpdateCheck;
+}
+
+void TZelSyncPass::Abort() noexcept {
+    const std::lock_guard lock(databaseLock_);
+    aborted_ = true;
+    if (database_) database_->Abort();
+}
+
+void TZelSyncPass::SetDatabase(std::unique_ptr<TZelSyncDatabase> database) {
+    {
+        const std::lock_guard lock(databaseLock_);
+        database_.swap(database);
+        if (aborted_ && database_) database_->Abort();
+    }
+    // The connection that was open closes here, outside the lock that Abort takes.
+}
+
+void TZelSyncPass::Log(std::string_view message) const {
+    if (log_ != nullptr) log_->LogWithLevel(message, llMessage);
+}
+
+void TZelSyncPass::LogError(std::string_view message) const {
+    if (log_ != nullptr) log_->LogWithLevel(message, llError);
+}
+
+bool TZelSyncPass::CheckAndInstallUpdate(TZelJobProgress& progress, TZelRpcClient& client) {
+    if (!hooks_.CheckForUpdate || PerfSecondsSince(state_.LastUpdateCheck) <= 3600) return false;
+    state_.LastUpdateCheck = PerfCounter();
+    try {
+        const std::optional<std::string> version = hooks_.CheckForUpdate(client);
+        if (!version || !hooks_.InstallUpdate) return false;
+        progress.SetCaption(ZelLangText("TZelMain.UpdateApplicationAction", "Anwendung aktualisieren"));
+        progress.SetDetail(ZelLangText(
+            "TZelMain.UpdateApplicationStatus",
+            "Ein neuere Version wird heruntergeladen und die Anwendung aktualisiert, bitte warten..."_ansi));
+        hooks_.InstallUpdate(*version);
+        return true;
+    } catch (const std::exception& e) {
+        LogError(std::string("Error during updating & restarting application: ") + e.what());
+        return false;
+    }
+}
+
+void TZelSyncPass::SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& client) {
+    progress.SetMax(100);
+    progress.SetPosition(50);
+    if (CheckAndInstallUpdate(progress, client)) {
+        updated_ = true;
+        return;
+    }
+
+    currentUser_ = ReadCurrentUser(progress, client);
+    userFields_.Clear();
+    std::exception_ptr failure;
+    try {
+        Log("Synchronization started");
+        SetDatabase(hooks_.OpenDatabase());
+        const std::unique_ptr<TZelSyncQuery> rowQuery = database_->NewQuery();
+        const std::unique_ptr<TZelSyncQuery> detailQuery = database_->NewQuery();
+
+        progress.SetMax(100);
+        progress.SetPosition(0);
+        progress.SetCaption(
+            ZelLangText("TZelMain.CreateUserFields", "Benutzerdefinierte Felder prüfen und aktualisieren..."_ansi));
+        EnsureUserFields(client);
+
+        progress.SetMax(100);
+        progress.SetPosition(33);
+        progress.SetCaption(ZelLangText("TZelMain.SyncSuppliers", "Lieferanten synchronisieren..."));
+        if (settings_.SyncContacts) SyncSuppliers(progress, client, *rowQuery, *detailQuery);
+
+        progress.SetMax(100);
+        progress.SetPosition(66);
+        progress.SetCaption(ZelLangText("TZelMain.SyncCustomers", "Kunden synchronisieren..."));
+        if (settings_.SyncContacts) SyncCustomers(progress, client, *rowQuery, *detailQuery);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    SetDatabase(nullptr);
+
+    Log("Synchronization finished");
+    try {
+        if (hooks_.SaveRowVersions) hooks_.SaveRowVersions(state_);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    currentUser_ = TRpcUserInfo();
+    userFields_.Clear();
+    if (failure) std::rethrow_exception(failure);
+}
+
+TRpcUserInfo TZelSyncPass::ReadCurrentUser(TZelJobProgress& progress, TZelRpcClient& client) {
+    progress.SetCaption(ZelLangText("TZelMain.UpdateUserInfo", "Benutzerinformationen aktualisieren..."));
+    TRpcUsers users(client);
+    return users.GetUserInfo();
+}
+
+bool TZelSyncPass::HasUserField(const rpc_userfieldslib_types::TRpcUserFieldList& list, std::string_view name) {
+    for (const TRpcUserField& field : list)
+        if (field.Name == name) return true;
+    return false;
+}
+
+bool TZelSyncPass::CreateUserField(TRpcUserFields& userFields, const std::string& name, const std::string& description,
+                                   TRpcUserFieldKinds kinds, TRpcUserFieldDataType dataType, std::int32_t& order) {
+    ++order;
+    TRpcUserField field;
+    field.Name = name;
+    field.Description = description;
+    field.DataType = dataType;
+    field.Visible = ufvYes;
+    field.ReadOnly = true;
+    field.Kinds = kinds;
+    field.Order = order;
+    try {
+        userFields.New(field);
+        return true;
+    } catch (const EZelRpcError&) {
+        // A field that the server refuses is left out; its values are then not sent, and the contacts still are.
+        --order;
+        return false;
+    }
+}
+
+void TZelSyncPass::EnsureUserFields(TZelRpcClient& client) {
+    TRpcUserFields api(client);
+    rpc_userfieldslib_types::TRpcUserFieldList list = api.GetList();
+    std::int32_t order = 0;
+    for (const TRpcUserField& field : list) order = std::max(order, field.Order);
+
+    const TNeededUserField fields[] = {
+        {"KRVSpacer", "", ufdtString},
+        {"KRVContactKey", "KRV Fremdschlüssel"_ansi, ufdtInt64},
+        {"KRVContactGroup", "KRV Gruppe", ufdtString},
+    };
+    bool created = false;
+    for (const TNeededUserField& needed : fields) {
+        if (HasUserField(list, needed.Name)) continue;
+        created =
+            CreateUserField(api, needed.Name, needed.Description, {ufkContact}, needed.DataType, order) || created;
+    }
+    // Fields made just now get their values in this very pass, so the first contacts already carry their ERP key.
+    if (created) list = api.GetList();
+    userFields_ = std::move(list);
+}
+
+void TZelSyncPass::SyncSuppliers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
+                                 TZelSyncQuery& detailQuery) {
+    static const TKind kind{"SupplierSync.log",
+                            R"("dbo"."tlieferant")",
+                            "kLieferant",
+                            kSupplierRow,
+                            "supplier",
+                            "Supplier",
+                            &TZelSyncState::LastSupplierRowVersion,
+                            &TZelSyncPass::SyncSupplier};
+    SyncKind(kind, progress, client, rowQuery, detailQuery);
+}
+
+void TZelSyncPass::SyncCustomers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
+                                 TZelSyncQuery& detailQuery) {
+    static const TKind kind{"CustomerSync.log",
+                            R"("dbo"."tKunde")",
+                            "kKunde",
+                            kCustomerRow,
+                            "customer",
+                            "Customer",
+                            &TZelSyncState::LastCustomerRowVersion,
+                            &TZelSyncPass::SyncCustomer};
+    SyncKind(kind, progress, client, rowQuery, detailQuery);
+}
+
+void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRpcClient& client,
+                            TZelSyncQuery& rowQuery, TZelSyncQuery& detailQuery) {
+    TZelSyncKeyMap keyMap(dataDir_ / kind.MapFile);
+    keyMap.Load();
+
+    std::exception_ptr failure;
+    try {
+        std::string condition = "WHERE bRowversion > :LastRowversion";
+        if (kind.KeyColumn == "kLieferant") {
+            condition += " and cAktiv = 'Y'";
+        } else if (const std::string filter =
+                       GetSqlFilter(settings_.ContactFilter.CustomerGroups, settings_.ContactFilter.CustomerCategories);
+                   !filter.empty()) {
+            condition += " and (" + filter + ")";
+        }
+        // The row version of the selection is what the kind advances to: a row edited during the pass comes again in
+        // the next pass instead of moving the kind past the rows after it.
+        std::string sql =
+            "SELECT " + std::string(kind.KeyColumn) + ", bRowversion FROM " + std::string(kind.Table) + " " + condition;
+        std::vector<TZelSqlParam> params{{"LastRowversion", state_.*kind.RowVersion}};
+        if (settings_.BlockSizeContacts > 0) {
+            sql += " ORDER BY bRowversion OFFSET 0 ROWS FETCH NEXT :RowCount ROWS ONLY;";
+            params.push_back({"RowCount", settings_.BlockSizeContacts});
+        } else {
+            sql += " ORDER BY bRowversion;";
+        }
+        rowQuery.Open(sql, params);
+        Log("Synchronizing " + std::to_string(rowQuery.RowCount()) + " " + std::string(kind.Name) + "s");
+
+        struct TSelected {
+            std::int32_t Key;
+            std::int64_t RowVersion;
+        };
+        std::vector<TSelected> selected;
+        for (; !rowQuery.Eof(); rowQuery.Next())
+            selected.push_back({static_cast<std::int32_t>(rowQuery.AsInteger(kind.KeyColumn)),
+                                RowVersionFromBytes(rowQuery.AsBytes("bRowversion"))});
+
+        TRpcItems items(client);
+        const auto count = static_cast<std::int32_t>(selected.size());
+        for (std::int32_t i = 0; !progress.Finished() && i < count; ++i) {
+            progress.SetMax(count);
+            progress.SetPosition(i);
+            const TSelected& row = selected[static_cast<std::size_t>(i)];
+            try {
+                rowQuery.Open(std::string(kind.RowOfKey), {{"ID", row.Key}});
+                if (rowQuery.RowCount() != 1)
+                    throw EZelSyncContactError("Cannot read " + std::string(kind.Name) + " id \"" +
+                                               std::to_string(row.Key) + "\" from database.");
+                (this->*kind.Map)(items, rowQuery, keyMap, detailQuery);
+            } catch (...) {
+                const std::exception_ptr error = std::current_exception();
+                if (!IsContactFailure(error)) throw;
+                const std::string message = MessageOf(error);
+                LogError(std::string(kind.LogName) + " with the KRV ID [" + std::to_string(row.Key) +
+                         "] error: " + message);
+                if (hooks_.ContactFailed) hooks_.ContactFailed(message);
+            }
+            std::int64_t& reached = state_.*kind.RowVersion;
+            reached = std::max(reached, row.RowVersion);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        keyMap.Save();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
+}

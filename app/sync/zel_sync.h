@@ -1,0 +1,128 @@
+#pragma once
+
+// One synchronisation pass: the suppliers and customers that changed in the ERP database since the last pass become
+// contact items on the groupware server. The pass runs in a worker thread with a pooled client; it sees no widget:
+// it takes a copy of the settings, the client, a progress-and-cancel interface and the program's hooks, and leaves
+// its row versions in State().
+//
+// What ends a pass and what only skips a contact:
+// - a contact's own failure (its row is gone, it has no address, the server refused or locked it: EZelRpcError) is
+//   logged, reported through ContactFailed and passed over;
+// - anything else (the database or the way to it, the connection to the groupware server, a time-out, an abort, a
+//   key map that cannot be written) ends the pass, and the row version stays before the unfinished contact, so the
+//   next pass begins with it.
+// A kind's row version advances to the version that a row had when it was selected, once its contact is done, so a
+// row edited during the pass cannot make the kind jump over rows that were not handled yet.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/settings/settings.h"
+#include "app/sync/zel_syncdatabase.h"
+#include "app/sync/zel_synclog.h"
+#include "rpc/api/rpc_itemslib_types.h"
+#include "rpc/api/rpc_userfieldslib_types.h"
+#include "rpc/api/rpc_userslib_types.h"
+#include "ui/zel_jobprogress.h"
+
+class TRpcItems;
+class TRpcUserFields;
+class TZelLogFile;
+class TZelRpcClient;
+
+// The failure of one contact, not of the pass: the contact is passed over.
+class EZelSyncContactError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a pass carries over to the next one.
+struct TZelSyncState {
+    std::int64_t LastCustomerRowVersion = 0;
+    std::int64_t LastSupplierRowVersion = 0;
+    // PerfCounter when the last update check began; the program sets it at start-up, so that the first check comes
+    // an hour later.
+    std::int64_t LastUpdateCheck = 0;
+};
+
+// The program around the pass.
+struct TZelSyncHooks {
+    // Opens the pass's own connection to the ERP database; required.
+    std::function<std::unique_ptr<TZelSyncDatabase>()> OpenDatabase;
+    // Stores both row versions; called at the end of every pass that got as far as its ERP work.
+    std::function<void(const TZelSyncState&)> SaveRowVersions;
+    // The hourly update check: the version of a release to install, or none. Optional.
+    std::function<std::optional<std::string>(TZelRpcClient&)> CheckForUpdate;
+    // Installs the release that CheckForUpdate named; the pass ends after it without ERP work.
+    std::function<void(const std::string& version)> InstallUpdate;
+    // A contact failed and was passed over; message is what the status window shows. From the pass's thread.
+    std::function<void(const std::string& message)> ContactFailed;
+};
+
+class TZelSyncPass {
+public:
+    // The pass reads SyncContacts, BlockSizeContacts, SelectedContactGroup, the contact filter and the row versions
+    // of settings; dataDir holds the key maps; lastUpdateCheck is the PerfCounter reading of the last update check
+    // (the program's start before the first). log may be null.
+    TZelSyncPass(TSettings settings, std::filesystem::path dataDir, std::int64_t lastUpdateCheck, TZelSyncHooks hooks,
+                 TZelLogFile* log);
+
+    // The pass. Throws what ended it, after saving the key maps and the row versions reached.
+    void SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& client);
+    // The row versions reached and the time of the last update check, also after a pass that threw.
+    [[nodiscard]] const TZelSyncState& State() const { return state_; }
+    // Whether the pass installed an update instead of synchronising.
+    [[nodiscard]] bool Updated() const { return updated_; }
+    // From any thread: a database statement under way ends at once. The groupware client is aborted by its pool.
+    void Abort() noexcept;
+
+    // The steps, in the order of a pass.
+    TRpcUserInfo ReadCurrentUser(TZelJobProgress& progress, TZelRpcClient& client);
+    void EnsureUserFields(TZelRpcClient& client);
+    // False when the server refused the field; order then stays as it was.
+    static bool CreateUserField(TRpcUserFields& userFields, const std::string& name, const std::string& description,
+                                TRpcUserFieldKinds kinds, TRpcUserFieldDataType dataType, std::int32_t& order);
+    static bool HasUserField(const rpc_userfieldslib_types::TRpcUserFieldList& list, std::string_view name);
+    void SyncSuppliers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
+                       TZelSyncQuery& detailQuery);
+    void SyncCustomers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
+                       TZelSyncQuery& detailQuery);
+
+    // One contact: rowQuery stands on the key's row. Throws what failed, after logging it.
+    void SyncSupplier(TRpcItems& items, TZelSyncQuery& rowQuery, TZelSyncKeyMap& keyMap, TZelSyncQuery& detailQuery);
+    void SyncCustomer(TRpcItems& items, TZelSyncQuery& rowQuery, TZelSyncKeyMap& keyMap, TZelSyncQuery& detailQuery);
+    // Sets the value of a user field that the server defines; others are left out.
+    void SetItemUserField(TRpcDetailedItem& item, const std::string& name, const std::string& value) const;
+
+    // The server's user-field definitions that this pass fills.
+    [[nodiscard]] const rpc_userfieldslib_types::TRpcUserFieldList& UserFields() const { return userFields_; }
+
+private:
+    struct TKind;
+    void SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
+                  TZelSyncQuery& detailQuery);
+    bool CheckAndInstallUpdate(TZelJobProgress& progress, TZelRpcClient& client);
+    void SetDatabase(std::unique_ptr<TZelSyncDatabase> database);
+    void Log(std::string_view message) const;
+    void LogError(std::string_view message) const;
+
+    TSettings settings_;
+    std::filesystem::path dataDir_;
+    TZelSyncState state_;
+    TZelSyncHooks hooks_;
+    TZelLogFile* log_;
+    bool updated_ = false;
+    TRpcUserInfo currentUser_;
+    rpc_userfieldslib_types::TRpcUserFieldList userFields_;
+    // Only the pass's thread changes database_; Abort reads it from another thread.
+    std::mutex databaseLock_;
+    std::unique_ptr<TZelSyncDatabase> database_;
+    bool aborted_ = false;
+};

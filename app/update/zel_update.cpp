@@ -1,0 +1,350 @@
+#include "app/update/zel_update.h"
+
+#include <openssl/evp.h>
+
+#include <charconv>
+#include <condition_variable>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "app/settings/deployment.h"
+#include "foundation/ansi.h"
+#include "foundation/zel_json.h"
+#include "foundation/zel_json_object.h"
+#include "foundation/zel_logfile.h"
+#include "foundation/zel_utils.h"
+#include "platform/folders.h"
+#include "rpc/api/rpc_infolib_intf.h"
+#include "rpc/zel_httpclient.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kReleaseListPath = "/files/volandrix/fenwix/versions.json";
+constexpr const char* kSetupPathFormat = "/files/volandrix/fenwix/FenwixSetup_%s.exe";
+constexpr std::size_t kSignatureSize = 64;
+constexpr std::size_t kPublicKeySize = 32;
+
+// Text that is no integer reads as 0, as does a part too large for one.
+std::int64_t PartValue(const std::string& part) {
+    std::int64_t value = 0;
+    const char* end = part.data() + part.size();
+    const auto [stop, error] = std::from_chars(part.data(), end, value);
+    return error == std::errc() && stop == end ? value : 0;
+}
+
+std::string TrimBlanksAndLineBreaks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+bool VerifyEd25519(const std::string& publicKey, const std::string& signature, const std::string& message) {
+    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.data()), publicKey.size());
+    if (key == nullptr) return false;
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    bool valid = false;
+    if (context != nullptr && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1) {
+        valid = EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                                 reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
+    }
+    EVP_MD_CTX_free(context);
+    EVP_PKEY_free(key);
+    return valid;
+}
+
+} // namespace
+
+TZelUpdateOptions MakeUpdateOptions(const TDeployment& deployment, const fs::path& programDir,
+                                    const fs::path& tempDir) {
+    TZelUpdateOptions options;
+    options.MakerHost = deployment.MakerHost;
+    options.CaFile = deployment.CaFile;
+    options.UpdatePublicKey = deployment.UpdatePublicKey;
+    options.ProgramVersion = GetFileVersionStr(GetProgramFile(), true);
+    options.ProgramDir = programDir;
+    options.TempDir = tempDir;
+    return options;
+}
+
+int CompareVersions(std::string_view a, std::string_view b) {
+    TStringList partsA;
+    TStringList partsB;
+    SplitString(a, ".", partsA, true, false);
+    SplitString(b, ".", partsB, true, false);
+    for (std::size_t i = 0; i < partsA.size() && i < partsB.size(); ++i) {
+        const std::int64_t left = PartValue(partsA[i]);
+        const std::int64_t right = PartValue(partsB[i]);
+        if (left != right) return left < right ? -1 : 1;
+    }
+    if (partsA.size() == partsB.size()) return 0;
+    return partsA.size() < partsB.size() ? -1 : 1;
+}
+
+std::string ServerVersionForCompare(std::string_view serverVersion) {
+    return FastStringReplace(serverVersion, " build ", ".", rfReplaceAll | rfIgnoreCase);
+}
+
+bool IsPlainVersion(std::string_view version) {
+    if (version.empty() || version.front() == '.' || version.back() == '.') return false;
+    char previous = 0;
+    for (const char c : version) {
+        if (c == '.' && previous == '.') return false;
+        if (c != '.' && (c < '0' || c > '9')) return false;
+        previous = c;
+    }
+    return true;
+}
+
+std::optional<std::string> SelectRelease(std::string_view releaseList, std::string_view programVersion,
+                                         std::string_view serverVersion) {
+    TZelJsonObject document;
+    document.LoadFromString(Utf8ToAnsi1252(releaseList));
+    if (!document.Exists("releases") || document.GetItem("releases").Kind() != jkArray)
+        throw std::runtime_error("Invalid content in versions.json found");
+    TZelJsonArray& releases = document.GetItem("releases").AsArray();
+    std::optional<std::string> chosen;
+    for (std::int32_t i = 0; i < releases.Count(); ++i) {
+        TZelJsonItem& item = releases.GetItem(i);
+        if (item.Kind() != jkObject) continue;
+        TZelJsonObject& release = item.AsObject();
+        const std::string version = release.GetItem("version").AsString();
+        const std::string minServerVersion = release.GetItem("minServerVersion").AsString();
+        // The version becomes part of the setup program's address.
+        if (!IsPlainVersion(version)) continue;
+        if (CompareVersions(serverVersion, minServerVersion) >= 0 && CompareVersions(programVersion, version) < 0)
+            chosen = version;
+    }
+    return chosen;
+}
+
+// Aborts the updater's transfers once the job is cancelled, also while the peer is silent.
+class TZelUpdater::TCancelWatch {
+public:
+    explicit TCancelWatch(TZelUpdater& updater) : updater_(updater) {
+        if (updater_.progress_ == nullptr) return;
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!done_) {
+                if (updater_.progress_->Finished()) {
+                    updater_.Abort();
+                    return;
+                }
+                wake_.wait_for(lock, std::chrono::milliseconds(50));
+            }
+        });
+    }
+    ~TCancelWatch() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    TCancelWatch(const TCancelWatch&) = delete;
+    TCancelWatch& operator=(const TCancelWatch&) = delete;
+
+private:
+    TZelUpdater& updater_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+TZelUpdater::TZelUpdater(TZelUpdateOptions options, TZelLogFile* log, TZelUpdateProgress* progress)
+    : options_(std::move(options)), log_(log), progress_(progress) {}
+
+TZelUpdater::~TZelUpdater() = default;
+
+void TZelUpdater::Log(std::string_view message, int level) const {
+    if (log_ != nullptr) log_->LogWithLevel(message, static_cast<TZelLogLevel>(level));
+}
+
+TZelHttpClient& TZelUpdater::Http() {
+    const std::lock_guard lock(httpLock_);
+    if (!http_) {
+        TZelHttpOptions http;
+        http.ConnectTimeout = options_.ConnectTimeout;
+        http.ReadTimeout = options_.ReadTimeout;
+        http.CaFile = options_.CaFile;
+        http.UserAgent = "KRV-Fenwix";
+        http.FollowRedirects = true;
+        http.HttpsOnly = true;
+        http_ = std::make_unique<TZelHttpClient>(http);
+        if (aborted_) http_->Abort();
+    }
+    return *http_;
+}
+
+void TZelUpdater::Abort() noexcept {
+    const std::lock_guard lock(httpLock_);
+    aborted_ = true;
+    if (http_) http_->Abort();
+}
+
+std::string TZelUpdater::ReleaseListUrl() const {
+    return "https://" + options_.MakerHost + kReleaseListPath;
+}
+
+std::string TZelUpdater::SetupUrl(std::string_view version) const {
+    return "https://" + options_.MakerHost +
+           FastStringReplace(kSetupPathFormat, "%s", FastStringReplace(version, ".", "_", rfReplaceAll), 0);
+}
+
+fs::path TZelUpdater::SetupFile() const {
+    return options_.TempDir / "FenwixSetup.exe";
+}
+
+std::string TZelUpdater::Get(const std::string& url, std::size_t maxSize) {
+    const TCancelWatch watch(*this);
+    TZelHttpRequest request;
+    request.Url = url;
+    request.MaxBodySize = maxSize;
+    TZelHttpResponse response = Http().Perform(request);
+    if (!response.Succeeded()) throw std::runtime_error(response.StatusLine);
+    return std::move(response.Body);
+}
+
+std::optional<std::string> TZelUpdater::CheckForUpdate(TZelRpcClient& client) {
+    std::string serverVersion;
+    try {
+        Log("Checking for application update...", llMessage);
+        TRpcInfo info(client);
+        serverVersion = info.GetServerInfo(true).Version;
+    } catch (const std::exception& e) {
+        Log(std::string("Error getting and validating application update information: ") + e.what(), llError);
+        throw std::runtime_error(std::string("Cannot get and validate application update information: ") + e.what());
+    }
+    return CheckReleases(serverVersion);
+}
+
+std::optional<std::string> TZelUpdater::CheckForUpdate(std::string_view serverVersion) {
+    Log("Checking for application update...", llMessage);
+    return CheckReleases(serverVersion);
+}
+
+std::optional<std::string> TZelUpdater::CheckReleases(std::string_view serverVersion) {
+    if (options_.MakerHost.empty()) return std::nullopt;
+    try {
+        const std::string list = Get(ReleaseListUrl(), 1U << 20);
+        return SelectRelease(list, options_.ProgramVersion, ServerVersionForCompare(serverVersion));
+    } catch (const std::exception& e) {
+        Log(std::string("Error getting and validating application update information: ") + e.what(), llError);
+        throw std::runtime_error(std::string("Cannot get and validate application update information: ") + e.what());
+    }
+}
+
+void TZelUpdater::DownloadFile(const std::string& url, const fs::path& fileName) {
+    try {
+        const TCancelWatch watch(*this);
+        TZelHttpRequest request;
+        request.Url = url;
+        request.ResponseFile = fileName;
+        const TZelHttpResponse response = Http().Perform(request);
+        if (!response.Succeeded()) throw std::runtime_error(response.StatusLine);
+        if (log_ != nullptr) log_->LogWithCategories("Successfully downloaded \"" + url + "\".", {3});
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Error downloading file from \"" + url + "\"! Error: " + e.what());
+    }
+}
+
+void TZelUpdater::VerifySignature(const std::string& url, const fs::path& file) {
+    const std::string key = Base64DecodeStr(options_.UpdatePublicKey);
+    if (key.size() != kPublicKeySize) throw std::runtime_error("The update key is not an Ed25519 key.");
+    std::string signature;
+    try {
+        signature = Get(url + ".sig", 4096);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Cannot get the signature \"" + url + ".sig\": " + e.what());
+    }
+    if (signature.size() != kSignatureSize || !VerifyEd25519(key, signature, LoadFileToString(file)))
+        throw std::runtime_error("The setup program \"" + url + "\" does not carry a valid signature.");
+}
+
+void TZelUpdater::RunSetup(const fs::path& setupFile) {
+    // The command line is split by the platform's rule, never by a shell.
+    const std::string command = QuoteIfSpaces(Utf8ToAnsi(setupFile.string())) + " -nostartstop -installdir " +
+                                QuoteIfSpaces(Utf8ToAnsi((options_.ProgramDir / "").string()));
+    Log("Updating application...", llMessage);
+    std::string output;
+    std::uint32_t exitCode = 0;
+    bool timedOut = false;
+    const bool ran = RunProcessCaptured(command, options_.TempDir, output, exitCode, TShowWindow::Hidden,
+                                        options_.SetupTimeoutSeconds, &timedOut);
+    if (ran && exitCode == 0) return;
+    std::string text;
+    if (timedOut)
+        text = "Error during application update process: the setup program was still running after " +
+               std::to_string(options_.SetupTimeoutSeconds) + " seconds and has been ended";
+    else if (!ran)
+        text = "Error during application update process: the setup program could not be started";
+    else
+        text = "Error during application update process, exit code: " + std::to_string(exitCode);
+    const std::string shown = TrimBlanksAndLineBreaks(output);
+    if (!shown.empty()) text += "\r\n" + shown;
+    Log(text, llError);
+    throw std::runtime_error(text);
+}
+
+void TZelUpdater::StartRestarter() {
+    const fs::path restarter = options_.ProgramDir / platform::ExecutableFileName("FenwixRestart");
+    if (!RunProcess(QuoteIfSpaces(Utf8ToAnsi(restarter.string())), false, TShowWindow::Hidden)) {
+        const std::string text =
+            "Restarting the application failed: \"" + Utf8ToAnsi(restarter.string()) + "\" could not be started.";
+        Log(text, llError);
+        throw std::runtime_error(text);
+    }
+    Log("Successfully restarted application.", llMessage);
+}
+
+void TZelUpdater::InstallUpdate(const std::string& version) {
+    if (!IsPlainVersion(version)) throw std::runtime_error("\"" + version + "\" is no version of the program.");
+    if (options_.MakerHost.empty()) throw std::runtime_error("No host to download the update from is configured.");
+    const fs::path setupFile = SetupFile();
+    if (!platform::OnlyUserCanWrite(options_.TempDir))
+        throw std::runtime_error("The setup program is not downloaded: other users can write to the folder \"" +
+                                 Utf8ToAnsi(options_.TempDir.string()) + "\".");
+    DeleteFileSafe(setupFile);
+    try {
+        const std::string url = SetupUrl(version);
+        DownloadFile(url, setupFile);
+        if (!options_.UpdatePublicKey.empty()) {
+            try {
+                VerifySignature(url, setupFile);
+            } catch (const std::exception& e) {
+                Log(std::string("The downloaded setup program was deleted unrun: ") + e.what(), llError);
+                throw;
+            }
+        }
+        if (progress_ != nullptr && progress_->Finished()) throw std::runtime_error("The update was cancelled.");
+        fs::permissions(setupFile, fs::perms::owner_all, fs::perm_options::replace);
+        RunSetup(setupFile);
+        Log("Successfully updated application.", llMessage);
+        StartRestarter();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        DeleteFileSafe(setupFile);
+        std::rethrow_exception(failure);
+    }
+}
+
+void TZelUpdater::UpdateApplicationExecute(const std::string& version) {
+    if (progress_ != nullptr) {
+        progress_->SetMax(100);
+        progress_->SetPosition(50);
+    }
+    const auto end = std::chrono::steady_clock::now() + options_.InstallDelay;
+    while (std::chrono::steady_clock::now() < end) {
+        if (progress_ != nullptr && progress_->Finished()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    InstallUpdate(version);
+}

@@ -1,0 +1,70 @@
+#include "app/window/zel_data.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <QPainter>
+#include <QPixmap>
+
+#include <QCoreApplication>
+#include "foundation/zel_utils.h"
+
+TZelData* ZelData = nullptr;
+
+namespace {
+
+// The tray picture: a rounded square with the program's letter, grey while inactive and blue while active.
+QIcon MakeTrayIcon(const QColor& fill) {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(fill.darker(140), size / 16.0));
+        painter.setBrush(fill);
+        const qreal margin = size / 16.0;
+        painter.drawRoundedRect(QRectF(margin, margin, size - 2 * margin, size - 2 * margin), size / 5.0, size / 5.0);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(size * 11 / 16);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("F"));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+TZelData::TZelData() {
+    tempRootDir_ = GetTempDir() / "VOLANDRIX";
+    tempDir_ = tempRootDir_ / std::to_string(QCoreApplication::applicationPid());
+    ForceDirs(tempDir_);
+
+    programDir_ = GetProgramDir();
+    std::error_code ignored;
+    std::filesystem::current_path(programDir_, ignored);
+
+    deployment_ = LoadDeployment();
+
+    trayIcons_[0] = MakeTrayIcon(QColor(0x80, 0x80, 0x80));
+    trayIcons_[1] = MakeTrayIcon(QColor(0x1e, 0x6f, 0xc8));
+    ZelData = this;
+}
+
+TZelData::~TZelData() {
+    ZelData = nullptr;
+    DeleteDirectory(tempDir_, true);
+}
+
+void TZelData::ReverseBytes(const std::byte* source, std::byte* dest, std::ptrdiff_t count) {
+    for (std::ptrdiff_t i = 0; i < count; ++i) dest[i] = source[count - 1 - i];
+}
+
+int TZelData::GetWorkSpaceImageIndex(std::int32_t workSpace) {
+    return workSpace >= 0 && workSpace <= 4 ? 5 + workSpace : -1;
+}

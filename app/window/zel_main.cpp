@@ -1,0 +1,356 @@
+#include "app/window/zel_main.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/window/zel_contactfilter.h"
+#include "app/window/zel_contactgroups.h"
+#include "app/window/zel_data.h"
+#include "app/window/zel_pages.h"
+#include "app/window/zel_session.h"
+#include "foundation/ansi.h"
+#include "foundation/zel_logfile.h"
+#include "foundation/zel_utils.h"
+#include "rpc/zel_rpcclientmanager.h"
+#include "ui/zel_baritem.h"
+#include "ui/zel_folders.h"
+#include "ui/zel_lang.h"
+#include "ui/zel_messagedlg.h"
+#include "ui/zel_pagecontrol.h"
+#include "ui/zel_qstring.h"
+#include "ui/zel_setresstrings.h"
+#include "ui/zel_simplethread.h"
+#include "ui/zel_status.h"
+
+TZelMain* ZelMain = nullptr;
+
+namespace {
+
+QWidget* NewEmptyPage(const char* name, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QString::fromLatin1(name));
+    return page;
+}
+
+std::string ExceptionMessage(const std::exception_ptr& exception) {
+    try {
+        if (exception) std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+    return {};
+}
+
+} // namespace
+
+TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
+    : TZelForm(nullptr), pool_(pool), place_(place), passShared_(NewPassShared()) {
+    ZelMain = this;
+    setObjectName(QStringLiteral("ZelMain"));
+    setWindowTitle(AnsiToQString("Einstellungen für KRV-Fenwix"_ansi));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+
+    instanceId_ = GenerateUniqueHash();
+    lastUpdateCheck_ = PerfCounter();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    CreateMenus();
+    layout->setMenuBar(menuBar_);
+
+    panelMain_ = new QWidget(this);
+    panelMain_->setObjectName(QStringLiteral("PanelMain"));
+    auto* panelLayout = new QVBoxLayout(panelMain_);
+    panelLayout->setContentsMargins(8, 8, 8, 8);
+    pageControl_ = new TZelPageControl(panelMain_);
+    pageControl_->setObjectName(QStringLiteral("ZelPageControl"));
+    initialSetupPage_ = NewEmptyPage("cxTSInitialSetup", pageControl_);
+    settingsPage_ = new TZelSettingsPage(pageControl_);
+    databasePage_ = new TZelDatabasePage(pageControl_);
+    connectionPage_ = new TZelConnectionPage(pageControl_);
+    contactFilterPage_ = NewEmptyPage("cxTSContactFilter", pageControl_);
+    contactFilter_ = new TZelContactFilter(contactFilterPage_);
+    auto* filterLayout = new QVBoxLayout(contactFilterPage_);
+    filterLayout->setContentsMargins(0, 0, 0, 0);
+    filterLayout->addWidget(contactFilter_);
+    contactGroupPage_ = new TZelContactGroupPage(pageControl_);
+    pageControl_->addTab(initialSetupPage_, QStringLiteral("Ersteinrichtung"));
+    pageControl_->addTab(settingsPage_, QStringLiteral("Einstellungen"));
+    pageControl_->addTab(databasePage_, QStringLiteral("KRV MS-SQL Verbindung"));
+    pageControl_->addTab(connectionPage_, QStringLiteral("VOLANDRIX Verbindung"));
+    pageControl_->addTab(contactFilterPage_, QStringLiteral("Kontaktfilter"));
+    pageControl_->addTab(contactGroupPage_, QStringLiteral("Kontaktgruppe"));
+    panelLayout->addWidget(pageControl_);
+    layout->addWidget(panelMain_);
+    connect(pageControl_, &QTabWidget::currentChanged, this, [this](int index) { PageChanging(index); });
+    connect(contactGroupPage_, &TZelContactGroupPage::ReloadGroups, this, [this] { UpdateGroups(); });
+    connect(databasePage_->CheckConnection(), &QPushButton::clicked, this, [this] { CheckDatabase(); });
+    connect(connectionPage_->TestConnection(), &QPushButton::clicked, this, [this] { cxButtonTestConnectionClick(); });
+
+    setFixedSize(800, 600);
+    // Shown modally, yet the tray and its menu stay usable beside it.
+    setWindowModality(Qt::WindowModal);
+
+    synchronizeContacts_.setInterval(1000);
+    connect(&synchronizeContacts_, &QTimer::timeout, this, [this] { SynchronizeContactsTimer(); });
+    // Queued: the worker that reports a contact error goes on at once.
+    connect(this, &TZelMain::WMUser, this, &TZelMain::ShowSyncError, Qt::QueuedConnection);
+
+    CreateTray();
+
+    session_ = new TZelSession(this);
+    connect(session_, &TZelSession::EndSession, this, [this](bool ending) { SessionEnd(ending); });
+    connect(session_, &TZelSession::Suspend, this, [this] { Suspend(); });
+    connect(session_, &TZelSession::Resume, this, [this] { Resume(); });
+
+    logFile_ = std::make_unique<TZelLogFile>();
+    logFile_->SetDirectory(place_.DataDir / "Logs");
+    logFile_->SetMinLevel(llMessage);
+    logFile_->SetActive(true);
+    Log("KRV-Fenwix started");
+    connectionTestUpdater_.CheckForUpdate = ReleaseCheck();
+
+    LoadSettings();
+}
+
+TZelMain::~TZelMain() {
+    destroying_ = true;
+    hoverTimer_.stop();
+    if (SyncActive()) {
+        active_->setChecked(false);
+        dxBBActiveClick();
+    }
+    // Workers of the connection tests and the other jobs end here too, before what they use goes.
+    if (SimpleThreadManager != nullptr) SimpleThreadManager->AbortAll();
+    Log("KRV-Fenwix stopped");
+    ZelMain = nullptr;
+}
+
+void TZelMain::Log(const std::string& message) const {
+    if (logFile_) logFile_->Log(message);
+}
+
+TSettings TZelMain::GatherSettings() const {
+    TSettings settings = settings_;
+    settingsPage_->TakeSettings(settings);
+    databasePage_->TakeSettings(settings.Database);
+    connectionPage_->TakeSettings(settings.Connection);
+    contactFilter_->TakeSettings(settings.ContactFilter);
+    settings.SelectedContactGroup = contactGroupPage_->SelectedContactGroup();
+    TakeRowVersions(settings);
+    settings.SkinFileName = skinFileName_;
+    settings.SkinName = skinName_;
+    return settings;
+}
+
+void TZelMain::LoadSettings() {
+    TLoadedSettings loaded = ::LoadSettings(place_);
+    settings_ = loaded.Settings;
+    StoreRowVersions(settings_);
+
+    try {
+        ApplySkin(settings_.SkinFileName, settings_.SkinName);
+    } catch (const std::exception& e) {
+        logFile_->LogWithLevel(std::string("The skin could not be applied: ") + e.what(), llWarning);
+    }
+    try {
+        if (ZelLang != nullptr &&
+            ZelLangSelectLocale(GetLanguagesFolder(), "Fenwix_*.vxLang", settings_.LanguageLocale, *ZelLang)) {
+            ZelLang->Apply();
+            SetResStrings();
+        }
+    } catch (const std::exception& e) {
+        logFile_->LogWithLevel(std::string("The language could not be loaded: ") + e.what(), llWarning);
+    }
+
+    settingsPage_->ShowSettings(settings_);
+    databasePage_->ShowSettings(settings_.Database);
+    connectionPage_->ShowSettings(settings_.Connection);
+    contactFilter_->ShowSettings(settings_.ContactFilter);
+    contactGroupPage_->SetSelectedContactGroup(settings_.SelectedContactGroup);
+    ShowProblems(loaded);
+}
+
+void TZelMain::ShowProblems(const TLoadedSettings& loaded) {
+    if (loaded.Problems.empty()) return;
+    std::string text;
+    for (const TSettingsProblem& problem : loaded.Problems) {
+        logFile_->LogWithLevel("Settings: " + problem.Detail, llError);
+        std::string line;
+        switch (problem.Kind) {
+            case TSettingsProblemKind::FileUnreadable:
+                line = ZelLangText("TZelMain.SettingsUnreadable",
+                                   "Die Einstellungsdatei kann nicht gelesen werden. Sie bleibt unverändert, bis "
+                                   "der Fehler behoben ist."_ansi);
+                break;
+            case TSettingsProblemKind::FileUnwritable:
+                line =
+                    ZelLangText("TZelMain.SettingsUnwritable", "Die Einstellungsdatei kann nicht geschrieben werden.");
+                break;
+            case TSettingsProblemKind::PasswordUndecipherable:
+                line = ZelLangText("TZelMain.PasswordUndecipherable",
+                                   "Ein gespeichertes Kennwort kann nicht entschlüsselt werden. Bitte geben Sie es "
+                                   "erneut ein."_ansi);
+                break;
+            case TSettingsProblemKind::SkinMissing:
+                line = ZelLangText("TZelMain.SkinMissing", "Das gespeicherte Design wurde nicht gefunden.");
+                break;
+        }
+        if (!text.empty()) text += "\r\n";
+        text += line + " (" + problem.Detail + ")";
+    }
+    const std::string title = ZelLangText("TZelMain.SettingsProblemTitle", "Einstellungen");
+    TZelMessageDlg dialog(nullptr);
+    dialog.SetKind(mkWarning);
+    dialog.setWindowTitle(AnsiToQString(title));
+    dialog.SetTitle(title);
+    dialog.SetMessageText(text);
+    dialog.AddButton(mrOk, true);
+    dialog.exec();
+}
+
+void TZelMain::SaveSettings() {
+    TSettings settings = GatherSettings();
+    if (settingsPage_->ResetSync()->isChecked()) {
+        settingsPage_->ResetSync()->setChecked(false);
+        ResetSynchronisation(settings, place_.DataDir);
+    }
+    ::SaveSettings(settings, place_);
+    settings_ = settings;
+    StoreRowVersions(settings_);
+}
+
+void TZelMain::UpdateCaption() {
+    if (settings_.InitialSetup) {
+        setWindowTitle(AnsiToQString(ZelLangText("TZelMain.CaptionInitialSetup", "Ersteinrichtung KRV-Fenwix")));
+    } else {
+        setWindowTitle(AnsiToQString(ZelLangText("TZelMain.CaptionSettings", "Einstellungen für KRV-Fenwix"_ansi)));
+    }
+}
+
+void TZelMain::ShowOrStart() {
+    UpdateCaption();
+    if (settings_.InitialSetup) {
+        saveAndClose_->setVisible(false);
+        for (int i = 0; i < pageControl_->count(); ++i) {
+            pageControl_->setTabVisible(i, pageControl_->widget(i) == initialSetupPage_);
+        }
+        pageControl_->setCurrentWidget(initialSetupPage_);
+        if (!isVisible()) exec();
+        return;
+    }
+    saveAndClose_->setVisible(true);
+    for (int i = 0; i < pageControl_->count(); ++i) {
+        pageControl_->setTabVisible(i, pageControl_->widget(i) != initialSetupPage_);
+    }
+    pageControl_->setCurrentWidget(settingsPage_);
+
+    const bool complete =
+        !databasePage_->Host()->text().isEmpty() && !connectionPage_->Host()->text().isEmpty() &&
+        !databasePage_->Database()->text().isEmpty() && !connectionPage_->Password()->text().isEmpty() &&
+        !databasePage_->Username()->text().isEmpty() && !connectionPage_->Username()->text().isEmpty() &&
+        !databasePage_->Password()->text().isEmpty();
+    if (complete) {
+        const bool activate = settingsPage_->AutoActivate()->isChecked();
+        if (activate != SyncActive()) {
+            active_->setChecked(activate);
+            dxBBActiveClick();
+        }
+    } else if (!isVisible()) {
+        exec();
+    }
+}
+
+void TZelMain::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        closing_ = false;
+    } else if (SimpleThreadManager != nullptr && SimpleThreadManager->HasThreadsOfOwner(this) && !SyncActive()) {
+        // A connection test or a list that is being loaded still needs the window.
+        event->ignore();
+        return;
+    } else if (settings_.InitialSetup) {
+        // Closing the set-up ends the program.
+        Terminate();
+    }
+    event->accept();
+    done(QDialog::Rejected);
+}
+
+void TZelMain::reject() {
+    close();
+}
+
+void TZelMain::Terminate() {
+    terminating_ = true;
+    // Every modal window gives way, so that the event loops under it unwind.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog != nullptr && dialog != this && dialog->isVisible()) dialog->done(QDialog::Rejected);
+    }
+    if (isVisible()) {
+        closing_ = true;
+        close();
+    }
+    if (ZelStatus != nullptr) ZelStatus->hide();
+    QCoreApplication::quit();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void TZelMain::SessionEnd(bool ending) {
+    if (!ending) {
+        // A log-off or shut-down that was called off: the program goes on as before.
+        Log("The end of the session was called off");
+        if (SimpleThreadManager != nullptr) SimpleThreadManager->EndSession(false);
+        return;
+    }
+    Log("The session ends");
+    FinishPassGently();
+    if (SimpleThreadManager != nullptr) SimpleThreadManager->EndSession(true);
+    Terminate();
+}
+
+void TZelMain::Suspend() {
+    suspended_ = true;
+}
+
+void TZelMain::Resume() {
+    if (!suspended_) return;
+    if (SyncActive()) {
+        // Every connection is made anew after sleep; the next pass follows after a full interval.
+        active_->setChecked(false);
+        dxBBActiveClick();
+        QCoreApplication::processEvents();
+        active_->setChecked(true);
+        dxBBActiveClick();
+    }
+    suspended_ = false;
+}
+
+void TZelMain::ApplicationException(const std::exception_ptr& exception) {
+    const std::string message = ExceptionMessage(exception);
+    Log("Unexpected error: " + message);
+    TZelMessageDlg dialog(QApplication::activeWindow());
+    dialog.SetKind(mkError);
+    dialog.SetTitle(ZelLangText("TZelMain.ExceptionTitle", "Unerwarteter Fehler aufgetreten"));
+    dialog.SetMessageText(ZelLangText("TZelMain.ExceptionText",
+                                      "Bei der Durchführung der gewünschten Aktion ist ein Fehler aufgetreten."_ansi));
+    dialog.SetDetails(message);
+    dialog.SetDetailsCaption(ZelLangText("TZelMain.ShowException", "Original Fehlermeldung anzeigen"));
+    dialog.AddButton(mrOk, true);
+    dialog.exec();
+}

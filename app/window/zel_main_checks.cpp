@@ -1,0 +1,130 @@
+// The connection tests of the two connection pages. Each runs in a worker under the wait overlay of the window's
+// content, with the values that the page holds at the click, and reports in the message dialog.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/erp/erp_settings.h"
+#include "app/pagejobs/zel_connectiontests.h"
+#include "app/update/zel_update.h"
+#include "app/window/zel_data.h"
+#include "app/window/zel_main.h"
+#include "app/window/zel_page_helpers.h"
+#include "foundation/ansi.h"
+#include "ui/rpcthread/zel_rpcsimplethread.h"
+#include "ui/zel_lang.h"
+#include "ui/zel_messagedlg.h"
+
+namespace {
+
+// The updater's view of the connection test's worker.
+class TJobUpdateProgress final : public TZelUpdateProgress {
+public:
+    explicit TJobUpdateProgress(TZelJobProgress& job) : job_(job) {}
+    void SetMax(std::int32_t value) override { job_.SetMax(value); }
+    void SetPosition(std::int32_t value) override { job_.SetPosition(value); }
+    [[nodiscard]] bool Finished() const override { return job_.Finished(); }
+
+private:
+    TZelJobProgress& job_;
+};
+
+void ShowTestSucceeded(const char* titleKey, const char* okKey) {
+    ShowMessageDlg(ZelLangText(titleKey, "Verbindung testen"),
+                   ZelLangText(okKey, "Der Verbindungstest wurde erfolgreich durchgeführt."_ansi), mkInformation,
+                   {mrOk});
+}
+
+} // namespace
+
+void TZelMain::ShowJobError(const char* titleKey, std::string_view title, const char* firstLineKey,
+                            std::string_view firstLine, const char* causeKey, const std::exception_ptr& exception) {
+    std::string cause = ZelLangText(causeKey, "Fehlermeldung: %s");
+    const auto at = cause.find("%s");
+    if (at != std::string::npos) cause.replace(at, 2, ExceptionText(exception));
+    ShowMessageDlg(ZelLangText(titleKey, title), ZelLangText(firstLineKey, firstLine) + "\r\n" + cause, mkError,
+                   {mrOk});
+}
+
+TZelUpdateCheck TZelMain::ReleaseCheck() const {
+    const TZelUpdateOptions update =
+        MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir());
+    TZelLogFile* log = logFile_.get();
+    return [update, log](TZelJobProgress& job, TZelRpcClient& client) {
+        TJobUpdateProgress progress(job);
+        return TZelUpdater(update, log, &progress).CheckForUpdate(client);
+    };
+}
+
+void TZelMain::CheckDatabase() {
+    const TErpConnectionSettings erp = ErpConnectionSettings(GatherSettings().Database, ZelData->Deployment().CaFile);
+    // Like every job of the window it borrows a groupware client, which this one leaves alone.
+    auto thread = TZelRpcSimpleThread::Create(this, panelMain_, pool_);
+    thread->SetCaption(ZelLangText("TZelMain.CheckDatabaseCaption", "Verbindung testen"));
+    thread->SetDetail(ZelLangText("TZelMain.CheckDatabaseStatus",
+                                  "Die Verbindung zum KRV MS-SQL Server wird hergestellt, bitte warten..."));
+    thread->SetMax(100);
+    thread->SetPosition(50);
+    thread->SetOnExecute([erp](TZelJobProgress& job, TZelRpcClient& /*client*/) { CheckDatabaseExecute(erp, job); });
+    thread->SetOnTerminate([](TZelSimpleThread& /*thread*/, bool success) {
+        if (success) ShowTestSucceeded("TZelMain.CheckDatabaseCaption", "TZelMain.CheckDatabaseOk");
+    });
+    thread->SetOnException([](TZelSimpleThread& /*thread*/, const TZelSimpleThreadProgress& /*progress*/,
+                              const std::exception_ptr& exception) {
+        ShowJobError("TZelMain.CheckDatabaseCaption", "Verbindung testen", "TZelMain.CheckDatabaseError1",
+                     "Es konnte keine Verbindung zum KRV MS-SQL Server hergestellt werden!",
+                     "TZelMain.CheckDatabaseError2", exception);
+    });
+    thread->Resume();
+}
+
+void TZelMain::cxButtonTestConnectionClick() {
+    ApplyRpcClientSettings();
+    CheckConnection();
+}
+
+void TZelMain::CheckConnection() {
+    // The result crosses from the worker to the terminate handler, which may run while a cancelled worker goes on.
+    struct TShared {
+        std::mutex Lock;
+        TZelConnectionTestResult Result;
+    };
+    auto shared = std::make_shared<TShared>();
+    auto thread = TZelRpcSimpleThread::Create(this, panelMain_, pool_);
+    thread->SetCaption(ZelLangText("TZelMain.CheckConnectionCaption", "Verbindung testen"));
+    thread->SetDetail(ZelLangText("TZelMain.CheckConnectionStatus",
+                                  "Die Verbindung zum VOLANDRIX Server wird hergestellt, bitte warten..."));
+    thread->SetMax(100);
+    thread->SetPosition(50);
+    thread->SetOnExecute(
+        [shared, check = connectionTestUpdater_.CheckForUpdate](TZelJobProgress& job, TZelRpcClient& client) {
+            TZelConnectionTestResult result = CheckConnectionExecute(job, client, check);
+            const std::lock_guard lock(shared->Lock);
+            shared->Result = std::move(result);
+        });
+    thread->SetOnTerminate([this, shared](TZelSimpleThread& /*thread*/, bool success) {
+        TZelConnectionTestResult result;
+        {
+            const std::lock_guard lock(shared->Lock);
+            result = shared->Result;
+        }
+        CheckConnectionTerminate(success, result);
+    });
+    thread->SetOnException([](TZelSimpleThread& /*thread*/, const TZelSimpleThreadProgress& /*progress*/,
+                              const std::exception_ptr& exception) {
+        ShowJobError("TZelMain.CheckConnectionCaption", "Verbindung testen", "TZelMain.CheckConnectionError1",
+                     "Es konnte keine Verbindung zum VOLANDRIX Server hergestellt werden!",
+                     "TZelMain.CheckConnectionError2", exception);
+    });
+    thread->Resume();
+}
+
+void TZelMain::CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result) {
+    if (!success) return;
+    ShowTestSucceeded("TZelMain.CheckConnectionCaption", "TZelMain.CheckConnectionOk");
+    if (result.UpdateAvailable && connectionTestUpdater_.UpdateApplication) {
+        connectionTestUpdater_.UpdateApplication(result.UpdateVersion);
+    }
+}

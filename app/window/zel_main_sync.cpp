@@ -1,0 +1,316 @@
+// The synchronisation switch, its countdown, the pool's configuration and the pass's worker.
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+
+#include "app/sync/zel_sync.h"
+#include "app/sync/zel_syncerp.h"
+#include "app/update/zel_update.h"
+#include "app/window/zel_countdown.h"
+#include "app/window/zel_data.h"
+#include "app/window/zel_main.h"
+#include "foundation/ansi.h"
+#include "foundation/datetime.h"
+#include "foundation/zel_logfile.h"
+#include "foundation/zel_utils.h"
+#include "rpc/zel_rpcclientmanager.h"
+#include "ui/rpcthread/zel_rpcsimplethread.h"
+#include "ui/zel_lang.h"
+#include "ui/zel_status.h"
+
+// What the pass's worker hands to the main thread: the row versions it reached and the message of the last failed
+// contact. The worker may outlive a switch-off by the rest of its step, so it holds this, not the window.
+struct TZelMain::TPassShared {
+    std::mutex Lock;
+    std::int64_t LastCustomerRowVersion = 0;
+    std::int64_t LastSupplierRowVersion = 0;
+    std::string LastSyncError;
+    // Set when the program is to end: the pass stops after the contact that it is writing, so that no contact is
+    // left half written on the server.
+    std::atomic<bool> StopAfterContact{false};
+};
+
+namespace {
+
+// The worker's progress as the pass sees it, with one more reason to stop before the next contact.
+class TGentleJobProgress final : public TZelJobProgress {
+public:
+    TGentleJobProgress(TZelJobProgress& job, const std::atomic<bool>& stop) : job_(job), stop_(stop) {}
+    void SetCaption(std::string_view text) override { job_.SetCaption(text); }
+    void SetDetail(std::string_view text) override { job_.SetDetail(text); }
+    void SetPosition(std::int32_t value) override { job_.SetPosition(value); }
+    void SetMax(std::int32_t value) override { job_.SetMax(value); }
+    void SetRateStartCounter(std::int64_t value) override { job_.SetRateStartCounter(value); }
+    void SetRateCounter(std::int64_t value) override { job_.SetRateCounter(value); }
+    [[nodiscard]] std::int32_t GetPosition() const override { return job_.GetPosition(); }
+    [[nodiscard]] std::int32_t GetMax() const override { return job_.GetMax(); }
+    [[nodiscard]] bool GetShowRate() const override { return job_.GetShowRate(); }
+    [[nodiscard]] bool Finished() const override { return job_.Finished() || stop_; }
+
+private:
+    TZelJobProgress& job_;
+    const std::atomic<bool>& stop_;
+};
+
+std::string NextRunText(int intervalMinutes) {
+    TDateTime next = Now();
+    next.Days += intervalMinutes / (24.0 * 60.0);
+    return FormatText(ZelLangText("TZelMain.NextUpdate", "Nächster Abgleich: %s Uhr."_ansi),
+                      DateTimeToDisplayStr(next, false));
+}
+
+} // namespace
+
+std::shared_ptr<TZelMain::TPassShared> TZelMain::NewPassShared() {
+    return std::make_shared<TPassShared>();
+}
+
+void TZelMain::StoreRowVersions(const TSettings& settings) {
+    const std::lock_guard lock(passShared_->Lock);
+    passShared_->LastCustomerRowVersion = settings.LastCustomerRowVersion;
+    passShared_->LastSupplierRowVersion = settings.LastSupplierRowVersion;
+}
+
+void TZelMain::TakeRowVersions(TSettings& settings) const {
+    const std::lock_guard lock(passShared_->Lock);
+    settings.LastCustomerRowVersion = passShared_->LastCustomerRowVersion;
+    settings.LastSupplierRowVersion = passShared_->LastSupplierRowVersion;
+}
+
+void TZelMain::FinishPassGently() {
+    if (!syncRunning_) return;
+    passShared_->StopAfterContact = true;
+    // Long enough for one contact; a pass that hangs is aborted by the switch-off that follows.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (syncRunning_ && std::chrono::steady_clock::now() < deadline) {
+        if (SimpleThreadManager != nullptr) SimpleThreadManager->WaitStep(20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+bool TZelMain::SyncActive() const {
+    return active_ != nullptr && active_->isChecked();
+}
+
+void TZelMain::dxBBActiveClick() {
+    const int interval = GatherSettings().Interval;
+    secondsLeft_ = interval * 60;
+    if (SyncActive()) {
+        synchronizeContacts_.start();
+        if (suspended_) {
+            ZelStatus->SetStatusText(NextRunText(interval));
+            ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Resume));
+            ZelStatus->SetProgressMax(secondsLeft_);
+            ZelStatus->SetProgressPosition(0);
+        } else {
+            ZelStatus->ResetStatus(ZelLangText("TZelMain.Initializing", "Initialisiere..."));
+        }
+        ApplyRpcClientSettings();
+        if (!suspended_) StartSyncPass();
+        trayIcon_->setIcon(ZelData->TrayIcon(1));
+        Log("Synchronization activated");
+    } else {
+        synchronizeContacts_.stop();
+        if (SimpleThreadManager != nullptr) SimpleThreadManager->AbortAll();
+        pool_.CancelAll();
+        pool_.ResetConnections();
+        syncRunning_ = false;
+        if (!destroying_ && ZelStatus != nullptr) {
+            ZelStatus->ResetStatus(ZelLangText("TZelMain.Inactive", "KRV-Fenwix ist inaktiv."));
+        }
+        trayIcon_->setIcon(ZelData->TrayIcon(0));
+        Log("Synchronization deactivated");
+    }
+}
+
+void TZelMain::SynchronizeContactsTimer() {
+    if (secondsLeft_ <= 0) {
+        StartSyncPass();
+        return;
+    }
+    --secondsLeft_;
+    ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Tick));
+    ZelStatus->SetProgressPosition(ZelStatus->GetProgressMax() - secondsLeft_);
+}
+
+void TZelMain::ApplyRpcClientSettings() {
+    const TConnectionSettings connection = GatherSettings().Connection;
+    pool_.CancelAll();
+    pool_.ResetConnections();
+    switch (connection.ProtocolKind) {
+        case TProtocolKind::Rpcp: pool_.SetProtocolKind(pkRpcp); break;
+        case TProtocolKind::XmlRpc: pool_.SetProtocolKind(pkXmlRpc); break;
+        case TProtocolKind::JsonRpc: pool_.SetProtocolKind(pkJsonRpc); break;
+    }
+    const std::string version = GetFileVersionStr(GetProgramFile(), false);
+    if (!version.empty()) pool_.ClientVersion = version;
+    pool_.Host = connection.Host;
+    pool_.Port = static_cast<std::uint16_t>(connection.Port);
+    pool_.UseTlsForRpcp = connection.UseEncryption;
+    pool_.UseTlsForHttp = connection.UseEncryption;
+    pool_.UseCredentials = true;
+    pool_.UserName = instanceId_ + "-" + connection.Username;
+    pool_.Password = connection.Password;
+    pool_.ConnectTimeout = connection.ConnectTimeout * 1000;
+    pool_.ReadTimeout = connection.ReadTimeout * 1000;
+    pool_.PoolSize = connection.PoolSize;
+    pool_.Compress = connection.UseCompression;
+    pool_.DataDirectory = ZelData->TempDir();
+    pool_.CaFile = ZelData->Deployment().CaFile;
+}
+
+void TZelMain::ShowSyncError() {
+    if (!SyncActive() || ZelStatus == nullptr) return;
+    std::string message;
+    {
+        const std::lock_guard lock(passShared_->Lock);
+        message = passShared_->LastSyncError;
+    }
+    ZelStatus->ShowNotification(ZelLangText("TZelMain.SynchronizeErrorText", "Es ist ein Fehler aufgetreten:") + " " +
+                                message);
+}
+
+void TZelMain::StartSyncPass() {
+    if (syncRunning_) return;
+    syncRunning_ = true;
+    synchronizeContacts_.stop();
+
+    TSettings settings = GatherSettings();
+    const std::filesystem::path dataDir = place_.DataDir;
+    const std::shared_ptr<TPassShared> shared = passShared_;
+    TZelSyncHooks hooks = ErpSyncHooks(settings.Database, ZelData->Deployment().CaFile, dataDir);
+    // The row versions reached are the window's too, for the next pass and for "Speichern und schließen".
+    hooks.SaveRowVersions = [shared, save = std::move(hooks.SaveRowVersions)](const TZelSyncState& reached) {
+        {
+            const std::lock_guard lock(shared->Lock);
+            shared->LastCustomerRowVersion = reached.LastCustomerRowVersion;
+            shared->LastSupplierRowVersion = reached.LastSupplierRowVersion;
+        }
+        save(reached);
+    };
+    const TZelUpdateOptions update =
+        MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir());
+    TZelLogFile* log = logFile_.get();
+    hooks.CheckForUpdate = [update, log](TZelRpcClient& client) {
+        return TZelUpdater(update, log).CheckForUpdate(client);
+    };
+    hooks.InstallUpdate = [update, log](const std::string& version) {
+        TZelUpdater(update, log).InstallUpdate(version);
+    };
+    QPointer<TZelMain> self(this);
+    hooks.ContactFailed = [shared, self](const std::string& message) {
+        {
+            const std::lock_guard lock(shared->Lock);
+            shared->LastSyncError = message;
+        }
+        // The window lives until every worker has ended; the signal is queued to the main thread.
+        if (self) Q_EMIT self->WMUser();
+    };
+
+    auto pass = std::make_shared<TZelSyncPass>(std::move(settings), dataDir, lastUpdateCheck_, std::move(hooks),
+                                               logFile_.get());
+    auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
+    thread->SetShowRate(true);
+    shared->StopAfterContact = false;
+    thread->SetOnExecute([pass, shared](TZelJobProgress& job, TZelRpcClient& client) {
+        // The database is aborted as soon as the job is, whatever statement it waits on.
+        std::jthread watcher([&job, pass](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                if (job.Finished()) {
+                    pass->Abort();
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        TGentleJobProgress progress(job, shared->StopAfterContact);
+        pass->SyncPassExecute(progress, client);
+    });
+    thread->SetOnTerminate([this, pass](TZelSimpleThread& worker, bool success) {
+        // The next pass checks for an update an hour after this one's check.
+        lastUpdateCheck_ = pass->State().LastUpdateCheck;
+        SyncPassTerminate(worker, success);
+    });
+    thread->SetOnException([this, pass](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& /*progress*/,
+                                        const std::exception_ptr& exception) {
+        lastUpdateCheck_ = pass->State().LastUpdateCheck;
+        SyncPassError(exception);
+    });
+    thread->SetOnProgress(
+        [this](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& progress) { SyncPassProgress(progress); });
+    thread->Resume();
+}
+
+void TZelMain::ShowNextRun() {
+    const int interval = GatherSettings().Interval;
+    ZelStatus->SetStatusText(NextRunText(interval));
+    ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Tick));
+    ZelStatus->SetProgressMax(secondsLeft_);
+    ZelStatus->SetProgressPosition(0);
+}
+
+void TZelMain::SyncPassTerminate(TZelSimpleThread& /*thread*/, bool /*success*/) {
+    const int interval = GatherSettings().Interval;
+    secondsLeft_ = interval * 60;
+    if (SyncActive()) Log("Next synchronization in " + std::to_string(interval) + " minutes");
+    if (SyncActive()) synchronizeContacts_.start();
+    syncRunning_ = false;
+    if (!closing_ && !destroying_ && ZelStatus != nullptr) ShowNextRun();
+}
+
+void TZelMain::SyncPassError(const std::exception_ptr& exception) {
+    std::string message;
+    try {
+        if (exception) std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "Unknown exception";
+    }
+    logFile_->LogWithLevel("Synchronization failed: " + message, llError);
+    {
+        const std::lock_guard lock(passShared_->Lock);
+        passShared_->LastSyncError = message;
+    }
+    ShowSyncError();
+    secondsLeft_ = GatherSettings().Interval * 60;
+    if (SyncActive()) synchronizeContacts_.start();
+}
+
+void TZelMain::SyncPassProgress(const TZelSimpleThreadProgress& progress) {
+    if (ZelStatus == nullptr) return;
+    if (progress.Caption.empty() && progress.Detail.empty()) {
+        ZelStatus->ResetStatus(ZelLangText("TZelMain.NothingToDo", "Nichts zu tun."));
+        return;
+    }
+    std::string text = "0%";
+    if (progress.Max > 0) {
+        text = std::to_string(RoundHalfEven(100.0 * progress.Position / progress.Max)) + "%";
+    }
+    if (progress.Max > 262143 && progress.Position > 0 && progress.RateStartCounter > 0 && progress.RateCounter > 0 &&
+        progress.RateStartCounter != progress.RateCounter) {
+        const double seconds = PerfSecondsBetween(progress.RateStartCounter, progress.RateCounter);
+        if (seconds > 0) {
+            const auto rate = static_cast<std::int64_t>(std::llround(progress.Position / seconds));
+            const auto eta =
+                static_cast<std::uint32_t>(std::llround(seconds * progress.Max / progress.Position - seconds));
+            text += " (" + FormatByteSize(rate) + "/s " + FormatDuration(eta, false, false) + " ETA)";
+        } else {
+            text += " (" + FormatByteSize(0) + "/s " + FormatDuration(0, false, false) + " ETA)";
+        }
+    }
+    ZelStatus->SetProgressText(text);
+    ZelStatus->SetStatusText(progress.Caption);
+    ZelStatus->SetProgressMax(progress.Max);
+    ZelStatus->SetProgressPosition(progress.Position);
+}

@@ -1,0 +1,54 @@
+#include "app/window/zel_page_helpers.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "ui/zel_qstring.h"
+
+QLabel* NewLabel(QWidget* parent, const char* name, std::string_view caption) {
+    auto* label = new QLabel(AnsiToQString(caption), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QSpinBox* NewSpinEdit(QWidget* parent, const char* name, int minimum, int maximum, int value) {
+    auto* spin = new QSpinBox(parent);
+    spin->setObjectName(QString::fromLatin1(name));
+    spin->setRange(minimum, maximum);
+    spin->setValue(value);
+    spin->setAccelerated(true);
+    spin->setMinimumWidth(90);
+    return spin;
+}
+
+QLineEdit* NewTextEdit(QWidget* parent, const char* name, int maxLength) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setMaxLength(maxLength);
+    return edit;
+}
+
+QLineEdit* NewPasswordEdit(QWidget* parent, const char* name, int maxLength) {
+    QLineEdit* edit = NewTextEdit(parent, name, maxLength);
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+void AddRow(QGridLayout& grid, int row, QLabel* label, QWidget* control) {
+    label->setBuddy(control);
+    grid.addWidget(label, row, 0);
+    grid.addWidget(control, row, 1);
+}
+
+std::string ExceptionText(const std::exception_ptr& exception) {
+    try {
+        if (exception) std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+    return {};
+}

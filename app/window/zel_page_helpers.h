@@ -1,0 +1,25 @@
+#pragma once
+
+// What the pages of the settings window share in building their controls.
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QWidget;
+
+// A named child control with a German caption; the language overwrites it under the name.
+QLabel* NewLabel(QWidget* parent, const char* name, std::string_view caption);
+QSpinBox* NewSpinEdit(QWidget* parent, const char* name, int minimum, int maximum, int value);
+QLineEdit* NewTextEdit(QWidget* parent, const char* name, int maxLength = 32767);
+// A text edit that shows each character as a dot.
+QLineEdit* NewPasswordEdit(QWidget* parent, const char* name, int maxLength = 32767);
+// A row of the grid: caption, then the control, which the caption's accelerator focuses.
+void AddRow(QGridLayout& grid, int row, QLabel* label, QWidget* control);
+
+// The message of a failure that a job ended with, as its dialog shows it.
+std::string ExceptionText(const std::exception_ptr& exception);

@@ -1,0 +1,762 @@
+// The pass against the groupware stand-in over each protocol, with the ERP database in memory: what the server holds
+// afterwards is compared with the ERP rows, after clean passes, outages of either side, aborts and contact failures.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/settings/settings_file.h"
+#include "app/sync/zel_sync.h"
+#include "app/sync/zel_syncerp.h"
+#include "app/sync/zel_synclog.h"
+#include "fake_erp.h"
+#include "foundation/ansi.h"
+#include "foundation/zel_logfile.h"
+#include "foundation/zel_utils.h"
+#include "platform/process.h"
+#include "rpc/api/rpc_itemslib_intf.h"
+#include "rpc/zel_jsonclient.h"
+#include "rpc/zel_rpcerror.h"
+#include "rpc/zel_rpcpclient.h"
+#include "rpc/zel_xmlrpcclient.h"
+#include "tests/app/erp/tds_peer.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/test_support.h"
+
+using nlohmann::json;
+
+namespace {
+
+struct Protocol {
+    const char* name;
+    TZelRpcProtocolKind kind;
+};
+
+// Cancels the pass at a chosen position of a chosen step, as switching off does between two contacts.
+class Progress final : public TZelJobProgress {
+public:
+    void SetCaption(std::string_view text) override { Captions.emplace_back(text); }
+    void SetDetail(std::string_view) override {}
+    void SetPosition(std::int32_t value) override {
+        if (CancelAtPosition && value == *CancelAtPosition && !Captions.empty() &&
+            Captions.back().starts_with(CancelInCaption))
+            cancelled = true;
+    }
+    void SetMax(std::int32_t) override {}
+    void SetRateStartCounter(std::int64_t) override {}
+    void SetRateCounter(std::int64_t) override {}
+    [[nodiscard]] std::int32_t GetPosition() const override { return 0; }
+    [[nodiscard]] std::int32_t GetMax() const override { return 0; }
+    [[nodiscard]] bool GetShowRate() const override { return false; }
+    [[nodiscard]] bool Finished() const override { return cancelled; }
+
+    std::vector<std::string> Captions;
+    std::optional<std::int32_t> CancelAtPosition;
+    std::string CancelInCaption;
+    std::atomic<bool> cancelled{false};
+};
+
+std::string Rv(std::int64_t value) {
+    return std::to_string(value);
+}
+
+using fake::Supplier;
+
+fake::Row Customer(int key, std::int64_t rowVersion, int group) {
+    return {{"kKunde", std::to_string(key)},
+            {"bRowversion", Rv(rowVersion)},
+            {"kKundenGruppe", std::to_string(group)},
+            {"kKundenKategorie", "0"},
+            {"cKundenNr", "K-" + std::to_string(key)}};
+}
+
+fake::Row Address(int address, int customer, const std::string& name, int type = 1) {
+    return {{"kAdresse", std::to_string(address)},
+            {"kKunde", std::to_string(customer)},
+            {"cName", name},
+            {"cStrasse",
+             "Hauptstra\xDF"
+             "e 1"},
+            {"cPLZ", "10115"},
+            {"cOrt", "Berlin"},
+            {"cLand", "Deutschland"},
+            {"nTyp", std::to_string(type)}};
+}
+
+class SyncPass : public testing::TestWithParam<Protocol> {
+protected:
+    test::TempDir dir;
+    std::filesystem::path stateFile = dir / "state.json";
+    std::unique_ptr<test::PeerProcess> peer;
+    std::unique_ptr<TZelRpcClient> client;
+    fake::Tables erp;
+    TZelSyncState rowVersions;
+    std::optional<TZelSyncState> saved;
+    std::vector<std::string> contactErrors;
+    TSettings settings;
+    std::filesystem::path dataDir = dir.path();
+    TZelLogFile log;
+    // The update check of the pass, and what it installed.
+    std::optional<std::int64_t> lastUpdateCheck;
+    std::function<std::optional<std::string>(TZelRpcClient&)> checkForUpdate;
+    std::vector<std::string> installed;
+    // The real ERP connection in place of the tables in memory, and where the row versions go besides saved.
+    std::function<std::unique_ptr<TZelSyncDatabase>()> openDatabase;
+    std::function<void(const TZelSyncState&)> saveRowVersions;
+
+    void SetUp() override {
+        // The server knows some of the fields that the mapping fills, not all: BIC is left out.
+        json fields = json::array();
+        int id = 100;
+        for (const char* name : {"Kontakttyp", "Lieferantennummer", "Kundennummer", "USt-IdNr", "IBAN",
+                                 "Handelsregisternummer", "Belegabsender", "Belegempfaenger"})
+            fields.push_back({{"ID", id++}, {"Name", name}, {"Kinds", 256}, {"Order", id}});
+        json state{{"profiles", {{{"ID", 1}, {"Name", "Administratoren"}}}},
+                   {"users",
+                    {{{"ID", 1}, {"ProfileRef", 1}, {"State", 1}, {"Username", "sync"}, {"Password", "geheim"}},
+                     {{"ID", 2}, {"ProfileRef", 1}, {"State", 1}, {"Username", "anna"}, {"Password", "anna"}}}},
+                   {"groups", {{{"ID", 2}, {"Name", "Kontakte"}, {"WorkSpace", 3}}}},
+                   {"userfields", fields}};
+        std::ofstream(stateFile) << state.dump();
+
+        erp.Groups = {{{"kKundenGruppe", "1"}, {"cName", "Endkunden"}},
+                      {{"kKundenGruppe", "2"}, {"cName", "H\xE4ndler"}}};
+        settings.SelectedContactGroup = 2;
+        log.SetDirectory(dir / "Logs");
+        log.SetMinLevel(llMessage);
+        log.SetActive(true);
+    }
+
+    void StartServer(const std::vector<std::string>& faults = {}) {
+        client.reset();
+        peer.reset();
+        std::vector<std::string> arguments{"--state", stateFile.string()};
+        const bool http = GetParam().kind != pkRpcp;
+        arguments.insert(arguments.end(), {http ? "--http" : "--rpcp", "0"});
+        arguments.insert(arguments.end(), faults.begin(), faults.end());
+        peer = std::make_unique<test::PeerProcess>("groupware_peer.py", arguments);
+        switch (GetParam().kind) {
+            case pkRpcp: client = std::make_unique<TZelRpcpClient>(); break;
+            case pkXmlRpc: client = std::make_unique<TZelXmlRpcClient>(); break;
+            case pkJsonRpc: client = std::make_unique<TZelJsonClient>(); break;
+        }
+        client->Host = "127.0.0.1";
+        client->Port = static_cast<std::uint16_t>(peer->Port(http ? "http" : "rpcp"));
+        client->UseCredentials = true;
+        client->UserName = "0123456789ABCDEF0123456789ABCDEF-sync";
+        client->Password = "geheim";
+        client->ReadTimeout = 30000;
+        client->ConnectTimeout = 30000;
+        client->DataDirectory = dir / "transfer";
+    }
+
+    // Runs one pass as the program does, carrying the row versions over; the message of what ended it, or empty.
+    std::string RunPass(fake::Database* database = nullptr, Progress* progress = nullptr) {
+        fake::Database own(erp);
+        Progress ownProgress;
+        TZelSyncHooks hooks;
+        hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
+            if (openDatabase) return openDatabase();
+            struct Borrowed : TZelSyncDatabase {
+                explicit Borrowed(fake::Database& db) : db_(db) {}
+                std::unique_ptr<TZelSyncQuery> NewQuery() override { return db_.NewQuery(); }
+                void Abort() noexcept override { db_.Abort(); }
+                fake::Database& db_;
+            };
+            return std::make_unique<Borrowed>(database != nullptr ? *database : own);
+        };
+        hooks.SaveRowVersions = [&](const TZelSyncState& reached) {
+            saved = reached;
+            if (saveRowVersions) saveRowVersions(reached);
+        };
+        hooks.ContactFailed = [&](const std::string& message) { contactErrors.push_back(message); };
+        settings.LastCustomerRowVersion = rowVersions.LastCustomerRowVersion;
+        settings.LastSupplierRowVersion = rowVersions.LastSupplierRowVersion;
+        hooks.CheckForUpdate = checkForUpdate;
+        hooks.InstallUpdate = [&](const std::string& version) { installed.push_back(version); };
+        TZelSyncPass pass(settings, dataDir, lastUpdateCheck.value_or(PerfCounter()), hooks, &log);
+        std::string failure;
+        try {
+            pass.SyncPassExecute(progress != nullptr ? *progress : ownProgress, *client);
+        } catch (const std::exception& e) {
+            failure = e.what();
+            if (failure.empty()) failure = "(no message)";
+        }
+        rowVersions = pass.State();
+        lastUpdateCheck = pass.State().LastUpdateCheck;
+        return failure;
+    }
+
+    json Server() const {
+        std::ifstream file(stateFile);
+        return json::parse(file);
+    }
+
+    // The contacts on the server by kind ("S" or "C") and ERP key, as the user fields carry them.
+    std::map<std::string, json> Contacts() const {
+        std::map<std::string, json> contacts;
+        const json server = Server();
+        for (const json& item : server["items"]) {
+            EXPECT_EQ(8, item["Kind"]);
+            for (const json& field : item["UserFields"])
+                if (field["Name"] == "KRVContactKey") {
+                    const std::string key =
+                        (UserField(item, "Kontakttyp") == "Lieferant" ? "S" : "C") + field["Value"].get<std::string>();
+                    EXPECT_FALSE(contacts.contains(key)) << "doubled contact " << key;
+                    contacts[key] = item;
+                }
+        }
+        return contacts;
+    }
+
+    static std::string UserField(const json& item, const std::string& name) {
+        for (const json& field : item["UserFields"])
+            if (field["Name"] == name) return field["Value"];
+        return "(none)";
+    }
+
+    std::map<std::int32_t, std::int32_t> KeyMap(const char* name) const {
+        TZelSyncLog map;
+        map.LoadFromFile(dir / name);
+        std::map<std::int32_t, std::int32_t> pairs;
+        for (std::int32_t i = 0; i < map.Count(); ++i) pairs[map.GetItem(i).Key] = map.GetItem(i).Value;
+        return pairs;
+    }
+
+    // Every contact on the server is in its kind's map under its own key, and the other way round.
+    void ExpectMapsMatchServer() const {
+        std::map<std::string, std::int32_t> expected;
+        for (const auto& [key, id] : KeyMap("SupplierSync.log")) expected["S" + std::to_string(key)] = id;
+        for (const auto& [key, id] : KeyMap("CustomerSync.log")) expected["C" + std::to_string(key)] = id;
+        std::map<std::string, std::int32_t> actual;
+        for (const auto& [key, item] : Contacts()) actual[key] = item["ID"];
+        EXPECT_EQ(expected, actual);
+    }
+};
+
+TEST_P(SyncPass, CreatesUpdatesInPlaceAndRecreatesDeletedContacts) {
+    erp.Suppliers = {Supplier(1, 10, "M\xFCller Holz"), Supplier(2, 11, "Schmidt & S\xF6hne"),
+                     Supplier(3, 12, "Inaktiv GmbH")};
+    erp.Suppliers[2]["cAktiv"] = "N";
+    erp.Customers = {Customer(7, 20, 1), Customer(8, 21, 2)};
+    erp.Addresses = {Address(1, 7, "Wei\xDF"), Address(2, 8, "Gro\xDF")};
+    StartServer();
+
+    ASSERT_EQ("", RunPass());
+    // The pass made the three fields of its own and filled them at once.
+    std::set<std::string> fieldNames;
+    const json server = Server();
+    for (const json& field : server["userfields"]) fieldNames.insert(field["Name"]);
+    EXPECT_TRUE(fieldNames.contains("KRVSpacer") && fieldNames.contains("KRVContactKey") &&
+                fieldNames.contains("KRVContactGroup"));
+    auto contacts = Contacts();
+    ASSERT_EQ((std::set<std::string>{"S1", "S2", "C7", "C8"}), [&] {
+        std::set<std::string> keys;
+        for (const auto& [key, item] : contacts) keys.insert(key);
+        return keys;
+    }());
+    EXPECT_EQ("M\xC3\xBCller Holz", contacts["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("H\xC3\xA4ndler", UserField(contacts["C8"], "KRVContactGroup"));
+    EXPECT_EQ(2, contacts["S1"]["GroupRef"]);
+    EXPECT_EQ("Dieser Kontakt wurde aus der KRV-Wawi importiert.", contacts["S1"]["Protocol"][0]["Text"]);
+    EXPECT_EQ(1, contacts["S1"]["Protocol"][0]["UserRef"]);
+    EXPECT_EQ(11, rowVersions.LastSupplierRowVersion);
+    EXPECT_EQ(21, rowVersions.LastCustomerRowVersion);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(11, saved->LastSupplierRowVersion);
+    ExpectMapsMatchServer();
+
+    // Edited in the ERP: the same item, changed, with an update entry; nothing else is touched.
+    erp.Suppliers[0]["cFirma"] = "M\xFCller Holz & Bau";
+    erp.Suppliers[0]["bRowversion"] = Rv(30);
+    ASSERT_EQ("", RunPass());
+    auto updated = Contacts();
+    EXPECT_EQ(contacts["S1"]["ID"], updated["S1"]["ID"]);
+    EXPECT_EQ("M\xC3\xBCller Holz & Bau", updated["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("Dieser Kontakt wurde aus der KRV-Wawi aktualisiert.", updated["S1"]["Protocol"][0]["Text"]);
+    EXPECT_EQ(contacts["S2"], updated["S2"]);
+    EXPECT_TRUE(Server()["locks"].empty());
+    EXPECT_EQ(30, rowVersions.LastSupplierRowVersion);
+
+    // Deleted on the server, then changed in the ERP: made anew, and the map follows.
+    peer->Stop();
+    json state = Server();
+    json& items = state["items"];
+    const std::int32_t oldId = updated["C7"]["ID"];
+    items.erase(std::remove_if(items.begin(), items.end(), [&](const json& i) { return i["ID"] == oldId; }),
+                items.end());
+    std::ofstream(stateFile) << state.dump();
+    StartServer();
+    erp.Customers[0]["bRowversion"] = Rv(40);
+    ASSERT_EQ("", RunPass());
+    auto recreated = Contacts();
+    ASSERT_TRUE(recreated.contains("C7"));
+    EXPECT_NE(oldId, recreated["C7"]["ID"]);
+    EXPECT_EQ(4U, recreated.size());
+    ExpectMapsMatchServer();
+    EXPECT_TRUE(contactErrors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SyncPass,
+                         testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"XmlRpc", pkXmlRpc},
+                                         Protocol{"JsonRpc", pkJsonRpc}),
+                         [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
+
+// The failure cases need one protocol only: the pass tells them apart by what is thrown, not by how it travelled.
+class SyncPassRpcp : public SyncPass {};
+
+INSTANTIATE_TEST_SUITE_P(Rpcp, SyncPassRpcp, testing::Values(Protocol{"Rpcp", pkRpcp}),
+                         [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
+
+using fake::FiveSuppliers;
+
+TEST_P(SyncPassRpcp, ADroppedGroupwareConnectionLosesNoContact) {
+    FiveSuppliers(erp);
+    // The third contact's New is sent, and the line dropped before the answer.
+    StartServer({"--drop", "RpcItems.New@3"});
+    EXPECT_NE("", RunPass());
+    // The row version stays before the unfinished contact; what the server has, the map has.
+    EXPECT_EQ(102, rowVersions.LastSupplierRowVersion);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(102, saved->LastSupplierRowVersion);
+    EXPECT_EQ(2U, KeyMap("SupplierSync.log").size());
+    EXPECT_TRUE(contactErrors.empty()) << "an outage is no contact's failure";
+
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(105, rowVersions.LastSupplierRowVersion);
+    // The contact in flight when the line dropped may be there twice; every other one exactly once.
+    std::multiset<std::string> keys;
+    const json server = Server();
+    for (const json& item : server["items"]) keys.insert(UserField(item, "KRVContactKey"));
+    for (const char* key : {"1", "2", "4", "5"}) EXPECT_EQ(1U, keys.count(key)) << key;
+    EXPECT_LE(keys.count("3"), 2U);
+    EXPECT_GE(keys.count("3"), 1U);
+    EXPECT_EQ(5U, KeyMap("SupplierSync.log").size());
+}
+
+TEST_P(SyncPassRpcp, AKilledPassDoublesNoContactThatItFinished) {
+    FiveSuppliers(erp);
+    // The fourth contact's New never gets its answer, so the pass is surely in flight when it is killed.
+    StartServer({"--hang", "RpcItems.New@4"});
+    platform::ProcessStart start;
+    start.Arguments = {FENWIX_SYNC_PASS_CHILD, dataDir.string(), std::to_string(client->Port)};
+    start.CaptureOutput = true;
+    platform::ChildProcess child(start);
+    const bool threeMade = test::WaitUntil([&] {
+        std::ifstream file(stateFile);
+        const json state = json::parse(file, nullptr, false);
+        return !state.is_discarded() && state.contains("items") && state["items"].size() == 3;
+    });
+    child.Kill();
+    child.Wait();
+    std::string output;
+    child.ReadAvailable(output);
+    ASSERT_TRUE(threeMade) << output;
+    ASSERT_NE(0U, child.ExitCode()) << "the pass ended before it was killed: " << output;
+    EXPECT_EQ(3U, KeyMap("SupplierSync.log").size()) << "every finished contact is in the map";
+
+    // The row versions were never saved: the next pass selects all five again and finds the three in the map.
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(5U, Contacts().size());
+    EXPECT_EQ(5U, Server()["items"].size());
+    ExpectMapsMatchServer();
+}
+
+TEST_P(SyncPassRpcp, ChecksForAnUpdateOnceAnHourAndEndsThePassWhenItInstallsOne) {
+    FiveSuppliers(erp);
+    StartServer();
+    int checks = 0;
+    std::optional<std::string> release;
+    checkForUpdate = [&](TZelRpcClient&) -> std::optional<std::string> {
+        ++checks;
+        if (checks == 1) throw std::runtime_error("release list unreachable");
+        return release;
+    };
+    const auto anHourAgo = [] { return PerfCounter() - std::llround(3601 / PerfSecondsBetween(0, 1)); };
+
+    ASSERT_EQ("", RunPass()); // within the first hour: no check
+    EXPECT_EQ(0, checks);
+    lastUpdateCheck = anHourAgo();
+    ASSERT_EQ("", RunPass()); // a failed check is logged and the pass goes on
+    EXPECT_EQ(1, checks);
+    ASSERT_EQ("", RunPass()); // the next check waits another hour
+    EXPECT_EQ(1, checks);
+    EXPECT_NE(std::string::npos, LoadFileToString(dir / "Logs" / log.FileName())
+                                     .find("Error during updating & restarting application: release list unreachable"));
+
+    release = "2.0.0 build 7";
+    lastUpdateCheck = anHourAgo();
+    saved.reset();
+    erp.Suppliers[0]["bRowversion"] = Rv(900);
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(std::vector<std::string>{"2.0.0 build 7"}, installed);
+    EXPECT_FALSE(saved) << "an installed update replaces the pass";
+    EXPECT_EQ(105, rowVersions.LastSupplierRowVersion);
+}
+
+TEST_P(SyncPassRpcp, ALostDatabaseConnectionLosesNoContact) {
+    FiveSuppliers(erp);
+    StartServer();
+    fake::Database database(erp);
+    // 1: the selection, then two statements per supplier (its row, its contact persons, its bank data: three).
+    database.DropAt = 1 + 3 + 3 + 2; // within the third supplier
+    EXPECT_EQ("Connection to the database lost", RunPass(&database));
+    EXPECT_EQ(102, rowVersions.LastSupplierRowVersion);
+    EXPECT_EQ(2U, Contacts().size());
+    ExpectMapsMatchServer();
+
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(5U, Contacts().size());
+    ExpectMapsMatchServer();
+}
+
+TEST_P(SyncPassRpcp, AnAbortStopsBeforeTheNextContactAndTheNextPassResumes) {
+    FiveSuppliers(erp);
+    StartServer();
+    Progress progress;
+    progress.CancelInCaption = "Lieferanten";
+    progress.CancelAtPosition = 1; // while the second supplier is handled
+    EXPECT_EQ("", RunPass(nullptr, &progress));
+    EXPECT_EQ(102, rowVersions.LastSupplierRowVersion);
+    EXPECT_EQ(2U, Contacts().size());
+    ExpectMapsMatchServer();
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(5U, Contacts().size());
+}
+
+TEST_P(SyncPassRpcp, AContactsOwnFailureIsReportedAndPassedOver) {
+    FiveSuppliers(erp);
+    erp.Customers = {Customer(7, 20, 1), Customer(8, 21, 1)};
+    erp.Addresses = {Address(1, 8, "Gro\xDF")}; // customer 7 has none
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    ASSERT_EQ(5U + 1U, Contacts().size());
+    ASSERT_EQ(1U, contactErrors.size());
+    EXPECT_EQ("Cannot read address data for customer id \"7\" from database.", contactErrors[0]);
+    EXPECT_EQ(21, rowVersions.LastCustomerRowVersion);
+
+    // Another user holds supplier 2 locked, and the server refuses the Put of supplier 3: both are reported and
+    // passed over, and neither stays locked by the pass.
+    for (auto& row : erp.Suppliers) row["bRowversion"] = Rv(fake::Int(row, "bRowversion") + 100);
+    const std::int32_t second = Contacts()["S2"]["ID"];
+    StartServer({"--fail", "RpcItems.Put@2"});
+    {
+        TZelRpcpClient other;
+        other.Host = client->Host;
+        other.Port = client->Port;
+        other.UseCredentials = true;
+        other.UserName = "anna";
+        other.Password = "anna";
+        TRpcItems(other).Lock(second);
+    }
+    contactErrors.clear();
+    ASSERT_EQ("", RunPass());
+    ASSERT_EQ(2U, contactErrors.size());
+    EXPECT_NE(std::string::npos, contactErrors[0].find("locked by anna")) << contactErrors[0];
+    EXPECT_EQ(205, rowVersions.LastSupplierRowVersion);
+    const json locks = Server()["locks"];
+    ASSERT_EQ(1U, locks.size()) << locks.dump();
+    EXPECT_EQ("anna", locks[0][2]);
+    EXPECT_EQ(5U + 1U, Contacts().size());
+    const std::string logText = LoadFileToString(dir / "Logs" / log.FileName());
+    EXPECT_NE(std::string::npos, logText.find("Customer with the KRV ID [7] error: Cannot read address data"));
+}
+
+TEST_P(SyncPassRpcp, ARowEditedDuringThePassDoesNotMakeTheKindJumpOverOthers) {
+    FiveSuppliers(erp);
+    settings.BlockSizeContacts = 2;
+    StartServer();
+    fake::Database database(erp);
+    database.BeforeStatement = [&](int, const std::string& sql) {
+        // Supplier 1 is edited just as the pass reads it.
+        if (sql.find("WHERE kLieferant=:ID") != std::string::npos) erp.Suppliers[0]["bRowversion"] = Rv(500);
+    };
+    ASSERT_EQ("", RunPass(&database));
+    EXPECT_EQ(102, rowVersions.LastSupplierRowVersion);
+    ASSERT_EQ("", RunPass());
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(5U, Contacts().size());
+    EXPECT_EQ(500, rowVersions.LastSupplierRowVersion);
+}
+
+TEST_P(SyncPassRpcp, AKeyMapThatCannotBeWrittenEndsThePass) {
+    FiveSuppliers(erp);
+    dataDir = dir / "missing";
+    StartServer();
+    const std::string failure = RunPass();
+    EXPECT_NE(std::string::npos, failure.find("Cannot write the key map")) << failure;
+    // The contact that the map could not take is on the server; no row version covers it.
+    EXPECT_EQ(0, rowVersions.LastSupplierRowVersion);
+    EXPECT_EQ(1U, Contacts().size());
+    EXPECT_TRUE(contactErrors.empty());
+}
+
+TEST_P(SyncPassRpcp, SelectsByBlockFilterAndActivity) {
+    erp.Suppliers = {Supplier(1, 10, "A"), Supplier(2, 11, "B"), Supplier(3, 12, "C")};
+    erp.Customers = {Customer(7, 20, 1), Customer(8, 21, 2), Customer(9, 22, 2)};
+    erp.Customers[2]["kKundenKategorie"] = "4";
+    erp.Addresses = {Address(1, 7, "X"), Address(2, 8, "Y"), Address(3, 9, "Z")};
+    settings.BlockSizeContacts = 1;
+    settings.ContactFilter.CustomerCategories.AddSorted(4);
+    settings.ContactFilter.CustomerGroups.AddSorted(3);
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(10, rowVersions.LastSupplierRowVersion);
+    EXPECT_EQ(22, rowVersions.LastCustomerRowVersion);
+    EXPECT_EQ(2U, Contacts().size());
+    const std::string logText = LoadFileToString(dir / "Logs" / log.FileName());
+    for (const char* line : {"] Synchronization started", "] Synchronizing 1 suppliers", "] Synchronizing 1 customers",
+                             "] Supplier with the KRV ID [1] successfully created", "] Synchronization finished"})
+        EXPECT_NE(std::string::npos, logText.find(line)) << line;
+
+    // Unticked: the user and the fields are still looked after, nothing is selected.
+    settings.SyncContacts = false;
+    fake::Database database(erp);
+    ASSERT_EQ("", RunPass(&database));
+    EXPECT_TRUE(database.Log.empty());
+    EXPECT_EQ(10, rowVersions.LastSupplierRowVersion);
+}
+
+} // namespace
+
+namespace {
+
+using Link = std::tuple<int, int, bool, std::string>; // Kind, Category, Preferred, Text
+
+std::vector<Link> Links(const json& item) {
+    std::vector<Link> links;
+    for (const json& link : item["Properties"]["Contact"]["ComLinks"])
+        links.emplace_back(link["Kind"], link["Category"], link["Preferred"], link["Text"]);
+    return links;
+}
+
+TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
+    constexpr int email = clkEmail, fax = clkFax, letter = clkLetter, phone = clkPhone, mobile = clkMobile;
+    constexpr int none = clcNone, invoice = clcInvoice, supplier = clcSupplier;
+    fake::Row first = Supplier(1, 10, std::string(70, 'A'));
+    first.insert({{"cWWW", std::string(300, 'w')},
+                  {"cVorname", "  Hans \t"},
+                  {"cNachname", "Meier"},
+                  {"cAnrede", "Herrn und Frau"},
+                  {"cStrasse", "Ring 5"},
+                  {"cAdresszusatz", " Hinterhaus "},
+                  {"cTelZentralle", "030 1"},
+                  {"cTelDurchwahl", "030 2"},
+                  {"cEMail", "info@holz.de"},
+                  {"cUstid", "DE 123 456 789\r\n"}});
+    fake::Row second = Supplier(2, 11, "Zwei");
+    second.insert({{"cTelDurchwahl", "030 9"}, {"cOrt", "Berlin"}, {"cAnrede", "Frau Dr."}});
+    fake::Row third = Supplier(3, 12, "Drei");
+    third["cAnrede"] = "Firma";
+    erp.Suppliers = {first, second, third};
+    erp.Persons = {{{"kAnsprechpartner", "2"}, {"kLieferant", "1"}, {"cTel", "P2"}},
+                   {{"kAnsprechpartner", "1"}, {"kLieferant", "1"}, {"cMail", "p1@holz.de"}, {"cFax", " "}},
+                   {{"kAnsprechpartner", "3"}, {"kKunde", "7"}, {"cMobil", "0170 7"}}};
+    erp.BankAccounts = {{{"kKontoDaten", "6"}, {"kLieferant", "1"}, {"cIBAN", "DE00"}},
+                        {{"kKontoDaten", "5"},
+                         {"kLieferant", "1"},
+                         {"cIBAN", "DE89 3704 0044\n0532 0130 00"},
+                         {"cBIC", "COBADEFFXXX"}}};
+
+    fake::Row customer = Customer(7, 20, 2);
+    customer.insert(
+        {{"cGeburtstag", " 24.12.1970\r\n"}, {"cHRNr", "HRB 1234"}, {"cEbayName", "eva70"}, {"cWWW", "www.weiss.de"}});
+    fake::Row undated = Customer(8, 21, 1);
+    undated["cGeburtstag"] = "kein Datum";
+    erp.Customers = {customer, undated};
+    fake::Row invoiceAddress = Address(1, 7, "Wei\xDF", 1);
+    invoiceAddress.insert({{"cFirma", "Wei\xDF GmbH"},
+                           {"cZusatz", "Zentrale"},
+                           {"cTitel", "Dr."},
+                           {"cVorname", "Eva"},
+                           {"cAnrede", "FRAU"},
+                           {"cTel", "040 1"},
+                           {"cUSTID", "DE 111"}});
+    fake::Row store = Address(2, 7, "Lager", 0);
+    store["cStrasse"] = "Lager 2";
+    store.insert({{"cMail", "lager@weiss.de"}, {"cUSTID", "DE 222 333\n"}});
+    fake::Row other = Address(3, 7, "", 5);
+    other["cStrasse"] = "";
+    other["cFax"] = "040 9";
+    erp.Addresses = {invoiceAddress, store, other, Address(4, 8, "Ohne")};
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    ASSERT_TRUE(contactErrors.empty());
+    auto contacts = Contacts();
+
+    const json& holz = contacts["S1"];
+    const json& person = holz["Properties"]["Contact"];
+    EXPECT_EQ(std::string(64, 'A'), person["Company"]);
+    EXPECT_EQ(std::string(255, 'w'), person["Url"]);
+    EXPECT_EQ("Hans", person["Firstname"]);
+    EXPECT_EQ("Meier", person["Lastname"]);
+    EXPECT_EQ(csMale, person["Sex"]);
+    EXPECT_EQ((std::vector<Link>{{letter, none, true, "Ring 5 Hinterhaus, , "},
+                                 {phone, none, true, "030 1"},
+                                 {phone, none, false, "030 2"},
+                                 {email, none, true, "info@holz.de"},
+                                 {email, none, false, "p1@holz.de"},
+                                 {phone, none, false, "P2"}}),
+              Links(holz));
+    EXPECT_EQ("Lieferant", UserField(holz, "Kontakttyp"));
+    EXPECT_EQ("L-1", UserField(holz, "Lieferantennummer"));
+    EXPECT_EQ("DE123456789", UserField(holz, "USt-IdNr"));
+    EXPECT_EQ("DE89370400440532013000", UserField(holz, "IBAN"));
+    EXPECT_EQ("(none)", UserField(holz, "BIC")) << "the server defines no such field";
+    EXPECT_EQ("True", UserField(holz, "Belegabsender"));
+    EXPECT_EQ("False", UserField(holz, "Belegempfaenger"));
+    EXPECT_EQ("(none)", UserField(holz, "KRVContactGroup"));
+    EXPECT_EQ(ikContact, holz["Kind"]);
+    EXPECT_EQ(isDone, holz["State"]);
+    EXPECT_EQ(ipNormal, holz["Priority"]);
+    EXPECT_EQ(TRpcItemFlags({ifRead, ifProtocol}).Mask(), holz["Flags"]);
+    EXPECT_EQ("Kontakt ohne Namen", holz["Subject"]);
+
+    EXPECT_EQ((std::vector<Link>{{phone, none, true, "030 9"}}), Links(contacts["S2"]));
+    EXPECT_EQ(csFemale, contacts["S2"]["Properties"]["Contact"]["Sex"]);
+    EXPECT_EQ(csNone, contacts["S3"]["Properties"]["Contact"]["Sex"]);
+    EXPECT_EQ("(none)", UserField(contacts["S2"], "IBAN"));
+
+    const json& weiss = contacts["C7"];
+    const json& eva = weiss["Properties"]["Contact"];
+    EXPECT_EQ("Wei\xC3\x9F GmbH Zentrale", eva["Company"]);
+    EXPECT_EQ("Dr.", eva["Title"]);
+    EXPECT_EQ("Eva", eva["Firstname"]);
+    EXPECT_EQ("Wei\xC3\x9F", eva["Lastname"]);
+    EXPECT_EQ("eva70", eva["Callname"]);
+    EXPECT_EQ("www.weiss.de", eva["Url"]);
+    EXPECT_EQ(csFemale, eva["Sex"]);
+    EXPECT_DOUBLE_EQ(EncodeDateTime({.Year = 1970, .Month = 12, .Day = 24}).Days, eva["Birthday"].get<double>());
+    EXPECT_EQ((std::vector<Link>{{letter, invoice, true,
+                                  "Hauptstra\xC3\x9F"
+                                  "e 1, 10115 Berlin, Deutschland"},
+                                 {phone, invoice, true, "040 1"},
+                                 {letter, supplier, false, "Lager 2, 10115 Berlin, Deutschland"},
+                                 {email, supplier, false, "lager@weiss.de"},
+                                 {fax, none, false, "040 9"},
+                                 {mobile, none, false, "0170 7"}}),
+              Links(weiss));
+    EXPECT_EQ("H\xC3\xA4ndler", UserField(weiss, "KRVContactGroup"));
+    EXPECT_EQ("Kunde", UserField(weiss, "Kontakttyp"));
+    EXPECT_EQ("K-7", UserField(weiss, "Kundennummer"));
+    EXPECT_EQ("HRB1234", UserField(weiss, "Handelsregisternummer"));
+    EXPECT_EQ("", UserField(weiss, "USt-IdNr")) << "the VAT id of the last address, which has none";
+    EXPECT_EQ("False", UserField(weiss, "Belegabsender"));
+    EXPECT_EQ("True", UserField(weiss, "Belegempfaenger"));
+    EXPECT_EQ(0.0, contacts["C8"]["Properties"]["Contact"]["Birthday"].get<double>());
+}
+
+} // namespace
+
+namespace {
+
+// Both stand-ins: the database one over verified TLS, the groupware one over each protocol.
+class SyncPassBothPeers : public SyncPass {
+protected:
+    test::TdsPeer tds;
+
+    void SetUp() override {
+        SyncPass::SetUp();
+        // As the program wires a pass: the stored database settings and the settings file.
+        TDatabaseSettings database;
+        database.Host = "127.0.0.1";
+        database.Port = tds.Port();
+        database.Username = test::TdsPeer::kUser;
+        database.Password = test::TdsPeer::kPassword;
+        const TZelSyncHooks program = ErpSyncHooks(database, tds.Ca(), dataDir);
+        openDatabase = program.OpenDatabase;
+        saveRowVersions = program.SaveRowVersions;
+    }
+
+    json Rows(const std::string& sql) const {
+        const std::string output = tds.Sql(sql);
+        return json::parse(output.substr(0, output.find('\n')))["rows"];
+    }
+
+    // Each active supplier and each customer of the database has one contact, with its number.
+    void ExpectServerHoldsTheDatabase() {
+        const auto contacts = Contacts();
+        std::map<std::string, std::string> expected;
+        for (const json& row : Rows(R"(SELECT kLieferant, cLieferantID FROM "dbo"."tlieferant" WHERE cAktiv = 'Y')"))
+            expected["S" + std::to_string(row[0].get<int>())] = row[1];
+        for (const json& row : Rows(R"(SELECT kKunde, cKundenNr FROM "dbo"."tKunde")"))
+            expected["C" + std::to_string(row[0].get<int>())] = row[1];
+        std::map<std::string, std::string> actual;
+        for (const auto& [key, item] : contacts) {
+            const bool supplier = UserField(item, "Kontakttyp") == "Lieferant";
+            actual[key] = UserField(item, supplier ? "Lieferantennummer" : "Kundennummer");
+        }
+        EXPECT_EQ(expected, actual);
+        ExpectMapsMatchServer();
+    }
+};
+
+TEST_P(SyncPassBothPeers, KeepsTheServerInStepWithTheDatabaseThroughOutagesOfEither) {
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    ExpectServerHoldsTheDatabase();
+    const std::string stored = LoadFileToString(SettingsFileName(dataDir));
+    EXPECT_NE(std::string::npos,
+              stored.find("LastSupplierRowVersion=" + std::to_string(rowVersions.LastSupplierRowVersion)));
+    EXPECT_NE(std::string::npos,
+              stored.find("LastCustomerRowVersion=" + std::to_string(rowVersions.LastCustomerRowVersion)));
+    EXPECT_LT(0, rowVersions.LastCustomerRowVersion);
+    auto before = Contacts();
+    ASSERT_EQ(8U, before.size());
+    EXPECT_EQ(
+        "Gro\xC3\x9Fhandel Wei\xC3\x9F"
+        "enfels KG",
+        before["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("DE811222333", UserField(before["S1"], "USt-IdNr"));
+
+    // Edited in the database: updated in place.
+    ASSERT_NE(std::string::npos,
+              tds.Sql(R"(UPDATE "dbo"."tlieferant" SET cFirmenZusatz = 'GmbH & Co. KG' WHERE kLieferant = 1)")
+                  .find(R"("count": 1)"));
+    ASSERT_EQ("", RunPass());
+    auto after = Contacts();
+    EXPECT_EQ(before["S1"]["ID"], after["S1"]["ID"]);
+    EXPECT_EQ(
+        "Gro\xC3\x9Fhandel Wei\xC3\x9F"
+        "enfels GmbH & Co. KG",
+        after["S1"]["Properties"]["Contact"]["Company"]);
+
+    // Every customer changes; the database drops the line at the first address read, then the groupware server at
+    // the second write. Each later pass goes on where the last one ended.
+    ASSERT_NE(std::string::npos,
+              tds.Sql(R"(UPDATE "dbo"."tKunde" SET cWWW = 'https://neu.example')").find(R"("count": 6)"));
+    const std::int64_t customersBefore = rowVersions.LastCustomerRowVersion;
+    tds.Rules(R"({"drop": ["FROM \"dbo\".\"tAdresse\""]})");
+    EXPECT_NE("", RunPass());
+    EXPECT_EQ(customersBefore, rowVersions.LastCustomerRowVersion);
+    tds.Rules("");
+    StartServer({"--drop", "RpcItems.Put@2"});
+    EXPECT_NE("", RunPass());
+    EXPECT_LT(customersBefore, rowVersions.LastCustomerRowVersion);
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    ExpectServerHoldsTheDatabase();
+    for (const auto& [key, item] : Contacts()) {
+        EXPECT_EQ(before[key]["ID"], item["ID"]) << key;
+        if (UserField(item, "Kontakttyp") == "Kunde") {
+            EXPECT_EQ("https://neu.example", item["Properties"]["Contact"]["Url"]) << key;
+        }
+    }
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SyncPassBothPeers,
+                         testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"XmlRpc", pkXmlRpc},
+                                         Protocol{"JsonRpc", pkJsonRpc}),
+                         [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
+
+} // namespace

@@ -1,0 +1,332 @@
+// The updater against the maker's stand-in (and, for the server's version, the groupware stand-in): which release is
+// offered, and that nothing downloaded runs unless it came whole over verified HTTPS, from a private folder, and with
+// a valid signature when the deployment names a key.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "app/update/zel_update.h"
+#include "foundation/zel_logfile.h"
+#include "rpc/zel_rpcpclient.h"
+#include "tests/app/update/update_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using updatetest::ReadText;
+using updatetest::WriteText;
+
+constexpr const char* kSetupPath = "/files/volandrix/fenwix/FenwixSetup_1_0_5_0.exe";
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(CompareVersions, ComparesPartsAsNumbersAndFewerPartsAsLower) {
+    const struct {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {"1.2", "1.2.0", -1},
+        {"1.2.0", "1.2", 1},
+        {"1.10", "1.9", 1},
+        {"1.0.5.0", "1.0.5.0", 0},
+        {"2", "10", -1},
+        {"1.x", "1.0", 0},
+        {"", "0", 0},
+        {"", "0.0", -1},
+        {"1..2", "1.0.2", 0},
+        {"8.0.100", "5.0", 1},
+        {"1.-1", "1.0", -1},
+        {"99999999999999999999", "0", 0},
+        {"1.0.4.0", "1.0.5.0", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.expected, CompareVersions(c.a, c.b)) << c.a << " vs " << c.b;
+
+    EXPECT_EQ("5.3.1.1234", ServerVersionForCompare("5.3.1 build 1234"));
+    EXPECT_EQ("5.3.1.1234", ServerVersionForCompare("5.3.1 BUILD 1234"));
+    EXPECT_EQ("8.0", ServerVersionForCompare("8.0"));
+}
+
+TEST(SelectRelease, TakesTheLastFittingReleaseWithAPlainVersion) {
+    const std::string list =
+        R"({"releases": [{"version": "1.0.5.0", "minServerVersion": "5.0"},
+                         {"version": "1.0.6.0", "minServerVersion": "6.0"}]})";
+    EXPECT_EQ("1.0.5.0", SelectRelease(list, "1.0.4.0", "5.3.1.100"));
+    EXPECT_EQ("1.0.6.0", SelectRelease(list, "1.0.4.0", "6.1"));
+    EXPECT_EQ(std::nullopt, SelectRelease(list, "1.0.7.0", "6.1"));
+    EXPECT_EQ(std::nullopt, SelectRelease(list, "1.0.4.0", "4.9"));
+
+    const std::string reversed =
+        R"({"releases": [{"version": "1.0.6.0", "minServerVersion": "6.0"},
+                         {"version": "1.0.5.0", "minServerVersion": "5.0"}]})";
+    EXPECT_EQ("1.0.5.0", SelectRelease(reversed, "1.0.4.0", "6.1"));
+
+    // A version goes into the setup program's address: anything but digits and dots is passed over.
+    for (const char* version : {"1.0.9/../../evil", "1.0.9?x=1", "1.0.9 ", "1..9", ".9", "9.", "1.0.9#", ""}) {
+        const std::string hostile = std::string(R"({"releases": [{"version": "1.0.5.0"}, {"version": ")") + version +
+                                    R"(", "minServerVersion": "1.0"}]})";
+        EXPECT_EQ("1.0.5.0", SelectRelease(hostile, "1.0.4.0", "8.0")) << version;
+    }
+    // No minimum fits every server; a member that is no object is passed over.
+    EXPECT_EQ("2.0", SelectRelease(R"({"releases": [{"version": "2.0"}, 7]})", "1.0", "0"));
+
+    for (const char* broken : {R"({"releases": {"version": "2.0"}})", R"({"other": []})", R"([1, 2])", "{", ""})
+        EXPECT_THROW(SelectRelease(broken, "1.0", "8.0"), std::exception) << broken;
+}
+
+class Updater : public testing::Test, public updatetest::MakerHost {
+protected:
+    // A setup program that notes its arguments and its folder, prints text and ends with code.
+    void ServeSetup(const std::string& body = "exit 0\n") {
+        WriteText(Files / "FenwixSetup_1_0_5_0.exe",
+                  "#!/bin/sh\nprintf '%s\\n' \"$PWD\" \"$@\" > '" + SetupRun().string() + "'\n" + body);
+    }
+    // A restarter that only notes that it ran.
+    void PlaceRestarter() {
+        WriteText(ProgramDir / "FenwixRestart", "#!/bin/sh\ntouch '" + Restarted().string() + "'\n", true);
+    }
+    [[nodiscard]] fs::path SetupRun() const { return dir_ / "setup-ran"; }
+    [[nodiscard]] fs::path Restarted() const { return dir_ / "restarted"; }
+
+    // Installs and expects the failure, after which neither the setup program nor the restarter may be left behind
+    // or have started.
+    std::string FailingInstall(const TZelUpdateOptions& options, bool setupRuns = false) {
+        TZelUpdater updater(options, nullptr);
+        std::string error = ErrorOf([&] { updater.InstallUpdate("1.0.5.0"); });
+        EXPECT_FALSE(fs::exists(updater.SetupFile())) << error;
+        EXPECT_EQ(setupRuns, fs::exists(SetupRun())) << error;
+        EXPECT_FALSE(fs::exists(Restarted())) << error;
+        return error;
+    }
+};
+
+TEST_F(Updater, OffersTheReleaseThatFitsTheGroupwareServer) {
+    // The stand-in's server says "8.0 build 100".
+    test::PeerProcess groupware("groupware_peer.py", {"--rpcp", "0"});
+    TZelRpcpClient client;
+    client.Host = "127.0.0.1";
+    client.Port = static_cast<std::uint16_t>(groupware.Port("rpcp"));
+    client.UseCredentials = true;
+    client.UserName = "0123456789ABCDEF0123456789ABCDEF-admin";
+    client.Password = "admin";
+
+    WriteText(Files / "versions.json", R"({"releases": [{"version": "1.0.5.0", "minServerVersion": "8.0.100"},
+                                                         {"version": "1.0.6.0", "minServerVersion": "8.0.101"}]})");
+    Start();
+    EXPECT_EQ("1.0.5.0", TZelUpdater(Options(), nullptr).CheckForUpdate(client));
+
+    // Without a maker's host the server is still asked, so that a connection test tests the connection.
+    TZelUpdateOptions none = Options();
+    none.MakerHost.clear();
+    EXPECT_EQ(std::nullopt, TZelUpdater(none, nullptr).CheckForUpdate(client));
+    client.Password = "wrong";
+    EXPECT_NE(std::string::npos, ErrorOf([&] {
+                                     TZelUpdater(none, nullptr).CheckForUpdate(client);
+                                 }).find("Cannot get and validate application update information: "));
+    const std::string requests = Requests();
+    EXPECT_EQ(1, std::count(requests.begin(), requests.end(), '\n')) << requests;
+}
+
+TEST_F(Updater, ABrokenOrUnreachableReleaseListFailsWithItsCause) {
+    WriteText(Files / "versions.json", R"({"releases": "soon"})");
+    Start({"--fail", "/files/volandrix/fenwix/versions.json=503", "--redirect",
+           "/files/volandrix/fenwix/moved.json=/files/volandrix/fenwix/versions.json"});
+    const std::string prefix = "Cannot get and validate application update information: ";
+    TZelUpdater updater(Options(), nullptr);
+    EXPECT_EQ(prefix + "HTTP/1.1 503 Service Unavailable", ErrorOf([&] { updater.CheckForUpdate("8.0"); }));
+
+    // A certificate that the CA file does not vouch for.
+    TZelUpdateOptions untrusted = Options();
+    untrusted.CaFile.clear();
+    const std::string tls = ErrorOf([&] { TZelUpdater(untrusted, nullptr).CheckForUpdate("8.0"); });
+    EXPECT_EQ(0U, tls.find(prefix + "The TLS connection")) << tls;
+
+    TZelUpdateOptions closed = Options();
+    closed.MakerHost = "127.0.0.1:" + std::to_string(test::FreePort());
+    EXPECT_EQ(0U, ErrorOf([&] { TZelUpdater(closed, nullptr).CheckForUpdate("8.0"); }).find(prefix));
+}
+
+TEST_F(Updater, ReadsTheListThroughAnHttpsRedirectAndLogsAFailure) {
+    WriteText(Files / "moved.json", R"({"releases": [{"version": "1.0.5.0"}]})");
+    WriteText(Files / "broken.json", R"({"releases": [)");
+    Start({"--redirect", "/files/volandrix/fenwix/versions.json=/files/volandrix/fenwix/moved.json"});
+    EXPECT_EQ("1.0.5.0", TZelUpdater(Options(), nullptr).CheckForUpdate("8.0"));
+
+    fs::rename(Files / "broken.json", Files / "moved.json");
+    TZelLogFile log;
+    log.SetDirectory(dir_ / "Logs");
+    log.SetMinLevel(llMessage);
+    log.SetActive(true);
+    const std::string error = ErrorOf([&] { TZelUpdater(Options(), &log).CheckForUpdate("8.0"); });
+    EXPECT_EQ(0U, error.find("Cannot get and validate application update information: ")) << error;
+    const std::string logged = ReadText(log.Directory() / fs::path(log.FileName()).filename());
+    EXPECT_NE(std::string::npos, logged.find("Checking for application update..."));
+    EXPECT_NE(std::string::npos, logged.find("Error getting and validating application update information: "));
+}
+
+TEST_F(Updater, InstallsFromThePrivateFolderAndStartsTheRestarter) {
+    ServeSetup("echo installed\nexit 0\n");
+    PlaceRestarter();
+    Start();
+    TZelUpdater updater(Options(), nullptr);
+    EXPECT_EQ("https://" + Host() + kSetupPath, updater.SetupUrl("1.0.5.0"));
+    updater.InstallUpdate("1.0.5.0");
+
+    // Run directly in the temporary folder, with the installation's arguments.
+    EXPECT_EQ(TempDir.string() + "\n-nostartstop\n-installdir\n" + (ProgramDir / "").string() + "\n",
+              ReadText(SetupRun()));
+    ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(Restarted()); }));
+    // The setup program stays after a successful run; no signature was asked for without a key.
+    EXPECT_TRUE(fs::exists(TempDir / "FenwixSetup.exe"));
+    EXPECT_EQ(std::string("GET ") + kSetupPath + "\n", Requests());
+}
+
+TEST_F(Updater, ASetupThatFailsIsReportedWithItsExitCodeOrItsTimeLimit) {
+    PlaceRestarter();
+    Start();
+    ServeSetup("exit 1\n");
+    EXPECT_EQ("Error during application update process, exit code: 1", FailingInstall(Options(), true));
+
+    fs::remove(SetupRun());
+    ServeSetup("printf '  \\r\\n Kein Platz\\n mehr \\n\\n'\nexit 3\n");
+    EXPECT_EQ("Error during application update process, exit code: 3\r\nKein Platz\n mehr",
+              FailingInstall(Options(), true));
+
+    fs::remove(SetupRun());
+    ServeSetup("echo waiting\nexec sleep 60\n");
+    TZelUpdateOptions quick = Options();
+    quick.SetupTimeoutSeconds = 1;
+    EXPECT_EQ(
+        "Error during application update process: the setup program was still running after 1 seconds and "
+        "has been ended\r\nwaiting",
+        FailingInstall(quick, true));
+
+    // Without a restarter the update cannot finish.
+    fs::remove(SetupRun());
+    fs::remove(ProgramDir / "FenwixRestart");
+    ServeSetup();
+    EXPECT_EQ(0U, FailingInstall(Options(), true).find("Restarting the application failed: "));
+}
+
+TEST_F(Updater, RunsNothingThatDidNotArriveWholeOverVerifiedHttps) {
+    ServeSetup();
+    PlaceRestarter();
+    WriteText(Files / "Other.exe", ReadText(Files / "FenwixSetup_1_0_5_0.exe"));
+    const std::string other = "/files/volandrix/fenwix/Other.exe";
+    Start({"--short", kSetupPath});
+    const auto prefix = [&] { return "Error downloading file from \"https://" + Host() + kSetupPath + "\"! "; };
+    EXPECT_EQ(0U, FailingInstall(Options()).find(prefix()));
+
+    Start({"--redirect-http", std::string(kSetupPath) + "=" + other});
+    EXPECT_EQ(0U, FailingInstall(Options()).find(prefix()));
+
+    Start({"--fail", std::string(kSetupPath) + "=404"});
+    EXPECT_EQ(prefix() + "Error: HTTP/1.1 404 Not Found", FailingInstall(Options()));
+
+    Start({"--hang", kSetupPath});
+    TZelUpdateOptions silent = Options();
+    silent.ReadTimeout = std::chrono::milliseconds(300);
+    EXPECT_EQ(0U, FailingInstall(silent).find(prefix()));
+
+    // An HTTPS redirect is followed.
+    Start({"--redirect", std::string(kSetupPath) + "=" + other});
+    TZelUpdater(Options(), nullptr).InstallUpdate("1.0.5.0");
+    EXPECT_TRUE(fs::exists(SetupRun()));
+}
+
+TEST_F(Updater, RefusesAFolderThatOthersCanWriteAndAVersionThatIsNoVersion) {
+    ServeSetup();
+    PlaceRestarter();
+    Start();
+    fs::permissions(TempDir, fs::perms::all, fs::perm_options::replace);
+    EXPECT_EQ(0U, FailingInstall(Options()).find("The setup program is not downloaded: other users can write"));
+    fs::permissions(TempDir, fs::perms::owner_all, fs::perm_options::replace);
+
+    EXPECT_EQ("\"1.0/../../x\" is no version of the program.",
+              ErrorOf([&] { TZelUpdater(Options(), nullptr).InstallUpdate("1.0/../../x"); }));
+    TZelUpdateOptions none = Options();
+    none.MakerHost.clear();
+    EXPECT_EQ("No host to download the update from is configured.",
+              ErrorOf([&] { TZelUpdater(none, nullptr).InstallUpdate("1.0.5.0"); }));
+    EXPECT_EQ("", Requests());
+}
+
+TEST_F(Updater, WithAKeyRunsOnlyASetupProgramWithAValidSignature) {
+    ServeSetup();
+    PlaceRestarter();
+    Start();
+    TZelUpdateOptions options = Options();
+    options.UpdatePublicKey = MakeKey();
+    const fs::path setup = Files / "FenwixSetup_1_0_5_0.exe";
+
+    TZelLogFile log;
+    log.SetDirectory(dir_ / "Logs");
+    log.SetMinLevel(llMessage);
+    log.SetActive(true);
+    const auto failing = [&] {
+        TZelUpdater updater(options, &log);
+        std::string error = ErrorOf([&] { updater.InstallUpdate("1.0.5.0"); });
+        EXPECT_FALSE(fs::exists(updater.SetupFile())) << error;
+        EXPECT_FALSE(fs::exists(SetupRun())) << error;
+        return error;
+    };
+
+    // No signature at all.
+    EXPECT_EQ(0U, failing().find("Cannot get the signature"));
+    // The signature of other content.
+    WriteText(dir_ / "other", "something else");
+    Sign(dir_ / "other");
+    fs::copy_file(dir_ / "other.sig", Files / "FenwixSetup_1_0_5_0.exe.sig");
+    const std::string wrong = failing();
+    EXPECT_NE(std::string::npos, wrong.find("does not carry a valid signature")) << wrong;
+    // A signature cut short.
+    WriteText(Files / "FenwixSetup_1_0_5_0.exe.sig", ReadText(dir_ / "other.sig").substr(0, 63));
+    EXPECT_NE(std::string::npos, failing().find("does not carry a valid signature"));
+    EXPECT_NE(std::string::npos, ReadText(log.Directory() / fs::path(log.FileName()).filename()).find("deleted unrun"));
+
+    fs::remove(Files / "FenwixSetup_1_0_5_0.exe.sig");
+    Sign(setup);
+    TZelUpdater(options, &log).InstallUpdate("1.0.5.0");
+    EXPECT_TRUE(fs::exists(SetupRun()));
+    EXPECT_NE(std::string::npos, Requests().find(std::string("GET ") + kSetupPath + ".sig\n"));
+}
+
+// The job's own progress: cancelled while the maker's host is silent.
+class CancelLater final : public TZelUpdateProgress {
+public:
+    void SetMax(std::int32_t /*value*/) override {}
+    void SetPosition(std::int32_t value) override { position = value; }
+    [[nodiscard]] bool Finished() const override { return std::chrono::steady_clock::now() > cancelAt; }
+    std::chrono::steady_clock::time_point cancelAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    std::int32_t position = 0;
+};
+
+TEST_F(Updater, ACancelledJobEndsWhileTheHostIsSilent) {
+    ServeSetup();
+    PlaceRestarter();
+    Start({"--hang", kSetupPath});
+    CancelLater progress;
+    TZelUpdateOptions options = Options();
+    options.ReadTimeout = std::chrono::minutes(10); // only the cancel can end the download
+    TZelUpdater updater(options, nullptr, &progress);
+    EXPECT_NE(std::string::npos,
+              ErrorOf([&] { updater.UpdateApplicationExecute("1.0.5.0"); }).find("The connection was aborted."));
+    EXPECT_EQ(50, progress.position);
+    EXPECT_FALSE(fs::exists(updater.SetupFile()));
+    EXPECT_FALSE(fs::exists(SetupRun()));
+}
+
+} // namespace

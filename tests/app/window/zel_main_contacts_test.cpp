@@ -1,0 +1,417 @@
+// The real settings window against both stand-ins: the contact pages decide which customers a pass exports and
+// where new contacts go, and each connection test shows its success, its failure with the real cause, and ends
+// without a word when it is cancelled while a server is silent.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include "app/settings/settings_file.h"
+#include "app/window/zel_contactfilter.h"
+#include "app/window/zel_contactgroups.h"
+#include "app/window/zel_data.h"
+#include "app/window/zel_main.h"
+#include "app/window/zel_pagetree.h"
+#include "rpc/zel_rpcclientmanager.h"
+#include "tests/app/erp/tds_peer.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/test_support.h"
+#include "tests/ui/modal.h"
+#include "ui/zel_folders.h"
+#include "ui/zel_lang.h"
+#include "ui/zel_messagedlg.h"
+#include "ui/zel_pagecontrol.h"
+#include "ui/zel_qstring.h"
+#include "ui/zel_simplethread.h"
+#include "ui/zel_status.h"
+
+using nlohmann::json;
+
+namespace {
+
+// What a message dialog showed.
+struct Shown {
+    bool Seen = false;
+    TZelMessageDlgKind Kind = mkInformation;
+    std::string Title;
+    std::string Text;
+};
+
+class MainWindowPeers : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+        setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
+        std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\nCaFile=" << erp_.Ca().string() << "\n";
+
+        std::ofstream(control_) << "{}";
+        WriteGroupwareState();
+        groupware_ = std::make_unique<test::PeerProcess>(
+            "groupware_peer.py",
+            std::vector<std::string>{"--rpcp", "0", "--state", state_.string(), "--control", control_.string()});
+
+        place_.DataDir = dir_ / "VOLANDRIX";
+        place_.ProgramFile = dir_ / "Fenwix";
+        place_.SkinsDir = GetSkinsFolder();
+        std::filesystem::create_directories(place_.DataDir);
+        SimpleThreadManager = &threads_;
+        ZelLang = &lang_;
+        data_ = std::make_unique<TZelData>();
+
+        TSettings settings;
+        settings.InitialSetup = false;
+        settings.AutoActivate = false;
+        settings.Database.Host = "localhost";
+        settings.Database.Port = erp_.Port();
+        settings.Database.Username = test::TdsPeer::kUser;
+        settings.Database.Password = test::TdsPeer::kPassword;
+        settings.Connection.Host = "127.0.0.1";
+        settings.Connection.Port = groupware_->Port("rpcp");
+        settings.Connection.UseEncryption = false;
+        settings.Connection.Username = "admin";
+        settings.Connection.Password = "admin";
+        ::SaveSettings(settings, place_);
+
+        main_ = std::make_unique<TZelMain>(pool_, place_);
+        status_ = std::make_unique<TZelStatus>();
+        ZelStatus = status_.get();
+        main_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
+    }
+
+    void TearDown() override {
+        ZelStatus = nullptr;
+        status_.reset();
+        main_.reset();
+        data_.reset();
+        ZelLang = nullptr;
+        SimpleThreadManager = nullptr;
+    }
+
+    // The state as a fresh server has it, with a group of a foreign work space and the user fields that tell a
+    // contact's kind and number.
+    void WriteGroupwareState() const {
+        json state{
+            {"profiles", {{{"ID", 1}, {"Name", "Administratoren"}, {"UserRefs", {1}}}}},
+            {"users", {{{"ID", 1}, {"ProfileRef", 1}, {"State", 1}, {"Username", "admin"}, {"Password", "admin"}}}},
+            {"groups",
+             {{{"ID", 1}, {"Name", "Allgemein"}, {"WorkSpace", 3}},
+              {{"ID", 2}, {"ParentRef", 1}, {"Name", "Kontakte"}, {"WorkSpace", 3}},
+              {{"ID", 4}, {"Name", "Fremd"}, {"WorkSpace", 4}}}},
+            {"userfields",
+             {{{"ID", 100}, {"Name", "Kontakttyp"}, {"Kinds", 256}, {"Order", 1}},
+              {{"ID", 101}, {"Name", "Kundennummer"}, {"Kinds", 256}, {"Order", 2}}}}};
+        std::ofstream(state_) << state.dump();
+    }
+
+    void GroupwareRules(const std::string& rules) const { std::ofstream(control_) << rules; }
+
+    template <class T>
+    T* Child(const char* name) const {
+        T* child = main_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    // Clicks the tab of a page, as the user opens it.
+    void OpenPage(const char* name) const {
+        auto* pages = Child<TZelPageControl>("ZelPageControl");
+        const int index = pages->indexOf(Child<QWidget>(name));
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(index).center());
+        ASSERT_EQ(pages->currentIndex(), index);
+    }
+
+    [[nodiscard]] bool Idle() const { return !threads_.HasThreadsOfOwner(main_.get()); }
+    void WaitIdle() const {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Idle(); }, 60000));
+    }
+
+    // Closes the next message dialog with OK, noting what it showed.
+    static std::shared_ptr<Shown> CatchDialog() {
+        auto shown = std::make_shared<Shown>();
+        test::WhenModal<TZelMessageDlg>([shown](TZelMessageDlg& dialog) {
+            shown->Seen = true;
+            shown->Kind = dialog.Kind();
+            shown->Title = dialog.Title();
+            shown->Text = dialog.MessageText();
+            dialog.done(mrOk);
+        });
+        return shown;
+    }
+
+    // Clicks a button and gives the dialog that the job shows at its end.
+    Shown ClickAndCatch(const char* button) {
+        const std::shared_ptr<Shown> shown = CatchDialog();
+        QTest::mouseClick(Child<QPushButton>(button), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown->Seen && Idle(); }, 60000));
+        return *shown;
+    }
+
+    // Switches the synchronisation on from the tray menu, which runs a pass at once, and off once it has ended.
+    void RunPass() const {
+        auto* active = main_->TrayMenu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
+        ASSERT_NE(active, nullptr);
+        active->trigger();
+        ASSERT_TRUE(main_->SyncActive());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->SyncRunning(); }, 120000));
+        active->trigger();
+        ASSERT_FALSE(main_->SyncActive());
+    }
+
+    void ClickCell(QTreeWidget& tree, QTreeWidgetItem* item, int column) const {
+        ASSERT_NE(item, nullptr);
+        tree.scrollToItem(item);
+        const QRect cell = tree.visualItemRect(item);
+        const QPoint at(tree.header()->sectionViewportPosition(column) + tree.header()->sectionSize(column) / 2,
+                        cell.center().y());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
+    }
+
+    // The customers on the server by their ERP key, with the group that each contact was put in.
+    [[nodiscard]] std::map<int, int> ExportedCustomers() const {
+        std::ifstream file(state_);
+        const json server = json::parse(file);
+        std::map<int, int> customers;
+        for (const json& item : server.value("items", json::array())) {
+            std::string kind;
+            std::string key;
+            for (const json& field : item["UserFields"]) {
+                if (field["Name"] == "Kontakttyp") kind = field["Value"];
+                if (field["Name"] == "KRVContactKey") key = field["Value"];
+            }
+            if (kind == "Kunde") customers[std::stoi(key)] = item["GroupRef"];
+        }
+        return customers;
+    }
+
+    // The customers of the ERP whose group or category is one of those given.
+    [[nodiscard]] std::set<int> ErpCustomers(const std::set<int>& groups, const std::set<int>& categories) const {
+        std::set<int> keys;
+        std::istringstream lines(
+            erp_.Sql(R"(SELECT "kKunde", "kKundenGruppe", "kKundenKategorie" FROM "dbo"."tKunde";)"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] != '{') continue;
+            const json result = json::parse(line);
+            for (const json& row : result["rows"]) {
+                const int category = row[2].is_null() ? 0 : row[2].get<int>();
+                if (groups.contains(row[1].get<int>()) || categories.contains(category)) keys.insert(row[0].get<int>());
+            }
+        }
+        return keys;
+    }
+
+    static std::set<int> Keys(const std::map<int, int>& customers) {
+        std::set<int> keys;
+        for (const auto& [key, group] : customers) keys.insert(key);
+        return keys;
+    }
+
+    test::TempDir dir_;
+    test::TdsPeer erp_;
+    std::filesystem::path state_ = dir_ / "groupware.json";
+    std::filesystem::path control_ = dir_ / "control.json";
+    std::unique_ptr<test::PeerProcess> groupware_;
+    TSettingsPlace place_;
+    TZelRpcClientManager pool_;
+    TZelSimpleThreadManager threads_;
+    TZelLang lang_;
+    std::unique_ptr<TZelData> data_;
+    std::unique_ptr<TZelMain> main_;
+    std::unique_ptr<TZelStatus> status_;
+};
+
+TEST_F(MainWindowPeers, TickingACustomerGroupChangesWhichCustomersTheNextPassExports) {
+    OpenPage("cxTSContactFilter");
+    WaitIdle();
+    TZelContactFilter& filter = main_->ContactFilter();
+    QTreeWidget& tree = *filter.Tree();
+    ASSERT_EQ(tree.topLevelItem(0)->childCount(), 4);
+    EXPECT_EQ(tree.topLevelItem(0)->child(1)->text(0), AnsiToQString("H\xE4ndler"));
+
+    // Group 2, "Händler".
+    ClickCell(tree, filter.FindNode(TZelContactFilter::kGroupsRoot, 2), TZelContactFilter::kCheckColumn);
+    RunPass();
+    const std::set<int> traders = ErpCustomers({2}, {});
+    ASSERT_FALSE(traders.empty());
+    ASSERT_LT(traders.size(), ErpCustomers({1, 2, 3, 4}, {}).size());
+    EXPECT_EQ(Keys(ExportedCustomers()), traders);
+
+    // Category 2, "Neukunde", too: once the customers change, the next pass exports its customers as well.
+    ClickCell(tree, filter.FindNode(TZelContactFilter::kCategoriesRoot, 2), TZelContactFilter::kCheckColumn);
+    static_cast<void>(erp_.Sql(R"(UPDATE "dbo"."tKunde" SET "cKundenNr" = "cKundenNr";)"));
+    RunPass();
+    const std::set<int> wanted = ErpCustomers({2}, {2});
+    ASSERT_GT(wanted.size(), traders.size());
+    EXPECT_EQ(Keys(ExportedCustomers()), wanted);
+
+    // "Speichern und schließen" keeps the ticks.
+    Child<QAction>("dxBBSaveAndClose")->trigger();
+    const TSettings saved = LoadSettings(place_).Settings;
+    EXPECT_EQ(saved.ContactFilter.CustomerGroups.GetCommaText(), "2");
+    EXPECT_EQ(saved.ContactFilter.CustomerCategories.GetCommaText(), "2");
+}
+
+TEST_F(MainWindowPeers, ARefusedDatabaseLoginShowsWhyAndKeepsTheTicks) {
+    TSettings stored = LoadSettings(place_).Settings;
+    stored.ContactFilter.CustomerGroups.SetCommaText("2");
+    ::SaveSettings(stored, place_);
+    main_->LoadSettings();
+    Child<QLineEdit>("cxEditKRVLoginPassword")->setText(QStringLiteral("falsch"));
+
+    const std::shared_ptr<Shown> shown = CatchDialog();
+    OpenPage("cxTSContactFilter");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->Seen && Idle(); }, 60000));
+    EXPECT_EQ(shown->Kind, mkError);
+    EXPECT_EQ(shown->Title, "KRV Daten werden geladen");
+    EXPECT_EQ(shown->Text,
+              "Die KRV Daten konnten nicht geladen werden!\r\n"
+              "Fehlermeldung: Login failed for user 'fenwix'.");
+    QTreeWidget& tree = *main_->ContactFilter().Tree();
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    EXPECT_EQ(tree.topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(main_->GatherSettings().ContactFilter.CustomerGroups.GetCommaText(), "2");
+}
+
+TEST_F(MainWindowPeers, TheChosenContactGroupReceivesNewContactsAndAnOutageKeepsIt) {
+    OpenPage("cxTSContactGroups");
+    WaitIdle();
+    TZelContactGroupPage& page = main_->ContactGroupPage();
+    ASSERT_NE(page.FindNode(4), nullptr);
+    EXPECT_EQ(page.SelectedContactGroup(), 1);
+    ClickCell(*page.Tree(), page.FindNode(2), 0);
+    EXPECT_EQ(page.SelectedContactGroup(), 2);
+
+    RunPass();
+    const std::map<int, int> customers = ExportedCustomers();
+    ASSERT_FALSE(customers.empty());
+    for (const auto& [key, group] : customers) EXPECT_EQ(group, 2) << key;
+
+    // The groups cannot be loaded: the page says why, and the contacts stay in their group.
+    GroupwareRules(R"({"fail": ["RpcGroups.GetList"]})");
+    OpenPage("cxTSSettings");
+    const std::shared_ptr<Shown> shown = CatchDialog();
+    OpenPage("cxTSContactGroups");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->Seen && Idle(); }, 60000));
+    EXPECT_EQ(shown->Kind, mkError);
+    EXPECT_EQ(shown->Text.substr(0, shown->Text.find('\r')), "Fehler beim Aktualisieren der Gruppen aufgetreten!");
+    EXPECT_EQ(page.Tree()->topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(page.SelectedContactGroup(), 2);
+    EXPECT_EQ(main_->GatherSettings().SelectedContactGroup, 2);
+}
+
+TEST_F(MainWindowPeers, EachTestButtonShowsItsSuccessAndTheRealCauseOfItsFailure) {
+    const TSettings before = LoadSettings(place_).Settings;
+
+    // With no maker's host configured there is no update to look for: the server's answer decides.
+    OpenPage("cxTSConnection");
+    Shown shown = ClickAndCatch("cxButtonTestConnection");
+    EXPECT_EQ(shown.Kind, mkInformation);
+    EXPECT_EQ(shown.Text, "Der Verbindungstest wurde erfolgreich durchgef\xFChrt.");
+
+    std::vector<std::string> offered;
+    bool checked = false;
+    main_->SetConnectionTestUpdater({[&checked](TZelJobProgress&, TZelRpcClient&) {
+                                         checked = true;
+                                         return std::optional<std::string>("9.9.1");
+                                     },
+                                     [&offered](const std::string& version) { offered.push_back(version); }});
+
+    OpenPage("cxTSDatabaseConnection");
+    shown = ClickAndCatch("cxButtonKRVLoginCheckConnection");
+    EXPECT_EQ(shown.Kind, mkInformation);
+    EXPECT_EQ(shown.Text, "Der Verbindungstest wurde erfolgreich durchgef\xFChrt.");
+
+    Child<QLineEdit>("cxEditKRVLoginPassword")->setText(QStringLiteral("falsch"));
+    shown = ClickAndCatch("cxButtonKRVLoginCheckConnection");
+    EXPECT_EQ(shown.Kind, mkError);
+    EXPECT_EQ(shown.Title, "Verbindung testen");
+    EXPECT_EQ(shown.Text,
+              "Es konnte keine Verbindung zum KRV MS-SQL Server hergestellt werden!\r\n"
+              "Fehlermeldung: Login failed for user 'fenwix'.");
+    Child<QLineEdit>("cxEditKRVLoginPassword")->setText(QString::fromLatin1(test::TdsPeer::kPassword));
+
+    OpenPage("cxTSConnection");
+    shown = ClickAndCatch("cxButtonTestConnection");
+    EXPECT_EQ(shown.Kind, mkInformation);
+    EXPECT_TRUE(checked);
+    // The question about the update comes after the success dialog, from the updater.
+    EXPECT_EQ(offered, std::vector<std::string>{"9.9.1"});
+
+    checked = false;
+    Child<QLineEdit>("cxTextEditPassword")->setText(QStringLiteral("falsch"));
+    shown = ClickAndCatch("cxButtonTestConnection");
+    EXPECT_EQ(shown.Kind, mkError);
+    EXPECT_EQ(shown.Text.substr(0, shown.Text.find('\r')),
+              "Es konnte keine Verbindung zum VOLANDRIX Server hergestellt werden!");
+    EXPECT_NE(shown.Text.find("\r\nFehlermeldung: "), std::string::npos);
+    EXPECT_GT(shown.Text.size(), shown.Text.find("Fehlermeldung: ") + 15) << "the cause is there";
+    EXPECT_FALSE(checked);
+
+    Child<QLineEdit>("cxTextEditPassword")->setText(QStringLiteral("admin"));
+    Child<QSpinBox>("cxSpinEditPort")->setValue(test::FreePort());
+    shown = ClickAndCatch("cxButtonTestConnection");
+    EXPECT_EQ(shown.Kind, mkError);
+    EXPECT_EQ(offered.size(), 1U);
+
+    // A database without the customer table fails with the database's own words.
+    OpenPage("cxTSDatabaseConnection");
+    static_cast<void>(erp_.Sql(R"(DROP TABLE "dbo"."tKunde";)"));
+    shown = ClickAndCatch("cxButtonKRVLoginCheckConnection");
+    EXPECT_EQ(shown.Kind, mkError);
+    EXPECT_NE(shown.Text.find("Fehlermeldung: Invalid object name"), std::string::npos) << shown.Text;
+
+    // The tests change no setting.
+    EXPECT_EQ(LoadSettings(place_).Settings, before);
+}
+
+TEST_F(MainWindowPeers, CancelEndsATestWhileItsServerIsSilent) {
+    GroupwareRules(R"({"hang": ["RpcInfo.GetServerInfo"]})");
+    erp_.Rules(R"({"hang": ["tKunde"]})");
+    struct Case {
+        const char* page;
+        const char* button;
+    };
+    for (const Case c : {Case{"cxTSConnection", "cxButtonTestConnection"},
+                         Case{"cxTSDatabaseConnection", "cxButtonKRVLoginCheckConnection"}}) {
+        SCOPED_TRACE(c.button);
+        OpenPage(c.page);
+        const std::shared_ptr<Shown> shown = CatchDialog();
+        QTest::mouseClick(Child<QPushButton>(c.button), Qt::LeftButton);
+        QPushButton* cancel = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                cancel = main_->findChild<QPushButton*>(QStringLiteral("SimpleThreadCancelButton"));
+                return cancel != nullptr && cancel->isVisible();
+            },
+            30000));
+        EXPECT_FALSE(Child<QWidget>("PanelMain")->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Child<QWidget>("PanelMain")->isEnabled(); }, 10000));
+        WaitIdle();
+        QTest::qWait(300);
+        EXPECT_FALSE(shown->Seen) << shown->Text;
+    }
+}
+
+} // namespace

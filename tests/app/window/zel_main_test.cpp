@@ -1,0 +1,354 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "app/settings/settings_file.h"
+#include "app/window/zel_countdown.h"
+#include "app/window/zel_data.h"
+#include "app/window/zel_main.h"
+#include "app/window/zel_session.h"
+#include "rpc/zel_rpcclientmanager.h"
+#include "tests/support/test_support.h"
+#include "ui/zel_baritem.h"
+#include "ui/zel_folders.h"
+#include "ui/zel_lang.h"
+#include "ui/zel_messagedlg.h"
+#include "ui/zel_qstring.h"
+#include "ui/zel_simplethread.h"
+#include "ui/zel_skin.h"
+#include "ui/zel_status.h"
+
+namespace {
+
+// Everything that the program makes before its main window, in a private data folder.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+        setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
+        place_.DataDir = dir_ / "VOLANDRIX";
+        place_.ProgramFile = dir_ / "Fenwix";
+        place_.SkinsDir = GetSkinsFolder();
+        std::filesystem::create_directories(place_.DataDir);
+        SimpleThreadManager = &threads_;
+        ZelLang = &lang_;
+        data_ = std::make_unique<TZelData>();
+    }
+
+    void TearDown() override {
+        ZelStatus = nullptr;
+        status_.reset();
+        main_.reset();
+        data_.reset();
+        ZelLang = nullptr;
+        SimpleThreadManager = nullptr;
+    }
+
+    void Start() {
+        main_ = std::make_unique<TZelMain>(pool_, place_);
+        status_ = std::make_unique<TZelStatus>();
+        ZelStatus = status_.get();
+    }
+
+    // Stored settings past the initial set-up.
+    void Store(TSettings settings) { ::SaveSettings(settings, place_); }
+
+    template <class T>
+    T* Child(const char* name) {
+        T* child = main_->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+
+    test::TempDir dir_;
+    TSettingsPlace place_;
+    TZelRpcClientManager pool_;
+    TZelSimpleThreadManager threads_;
+    TZelLang lang_;
+    std::unique_ptr<TZelData> data_;
+    std::unique_ptr<TZelMain> main_;
+    std::unique_ptr<TZelStatus> status_;
+};
+
+TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
+    TSettings stored;
+    stored.InitialSetup = false;
+    stored.Interval = 17;
+    stored.BlockSizeContacts = 0;
+    stored.AutoActivate = false;
+    stored.LastCustomerRowVersion = (1LL << 40) + 3;
+    stored.Database.Host = "erp.example\\KRVWAWI";
+    stored.Database.Password = "Geheim";
+    stored.Connection.Host = "groupware.example";
+    stored.Connection.Username = "sync";
+    stored.Connection.Password = "Kennwort";
+    stored.Connection.ProtocolKind = TProtocolKind::JsonRpc;
+    stored.Connection.Port = 8443;
+    stored.Connection.PoolSize = 9;
+    Store(stored);
+    Start();
+
+    TSettings shown = main_->GatherSettings();
+    EXPECT_EQ(shown.Interval, 17);
+    EXPECT_EQ(shown.BlockSizeContacts, 0);
+    EXPECT_FALSE(shown.AutoActivate);
+    EXPECT_EQ(shown.Database, stored.Database);
+    EXPECT_EQ(shown.Connection, stored.Connection);
+    EXPECT_EQ(shown.LastCustomerRowVersion, stored.LastCustomerRowVersion);
+
+    Child<QSpinBox>("cxEditInterval")->setValue(3);
+    Child<QCheckBox>("cxCheckBoxUseEncryption")->setChecked(false);
+    Child<QComboBox>("cxComboBoxProtocolKind")->setCurrentIndex(1);
+    Child<TdxBarButtonEx>("dxBBSaveAndClose")->trigger();
+
+    const TSettings saved = LoadSettings(place_).Settings;
+    EXPECT_EQ(saved.Interval, 3);
+    EXPECT_EQ(saved.Connection.ProtocolKind, TProtocolKind::XmlRpc);
+    EXPECT_EQ(saved.Connection.Port, 80);
+    EXPECT_EQ(saved.Connection.Password, "Kennwort");
+    EXPECT_EQ(saved.LastCustomerRowVersion, stored.LastCustomerRowVersion);
+}
+
+TEST_F(MainWindowTest, AProtocolProposesItsPortAndTheEncryptionBoxAloneChangesNothing) {
+    Start();
+    auto* protocol = Child<QComboBox>("cxComboBoxProtocolKind");
+    auto* port = Child<QSpinBox>("cxSpinEditPort");
+    auto* encryption = Child<QCheckBox>("cxCheckBoxUseEncryption");
+    struct Case {
+        bool Encrypted;
+        int Protocol;
+        int Port;
+    };
+    for (const Case c : {Case{false, 1, 80}, Case{true, 2, 443}, Case{true, 0, 9000}, Case{false, 2, 80}}) {
+        encryption->setChecked(c.Encrypted);
+        protocol->setCurrentIndex(c.Protocol == 0 ? 1 : 0); // a change, whatever was chosen before
+        protocol->setCurrentIndex(c.Protocol);
+        EXPECT_EQ(port->value(), c.Port) << c.Protocol << " " << c.Encrypted;
+    }
+    encryption->setChecked(true);
+    EXPECT_EQ(port->value(), 80);
+}
+
+TEST_F(MainWindowTest, BlockSizeAndResetFollowTheSyncBox) {
+    Start();
+    auto* sync = Child<QCheckBox>("cxCheckBoxSyncContacts");
+    sync->setChecked(false);
+    EXPECT_FALSE(Child<QSpinBox>("cxEditBlockSizeContacts")->isEnabled());
+    EXPECT_FALSE(Child<QCheckBox>("cxCheckBoxResetSync")->isEnabled());
+    sync->setChecked(true);
+    EXPECT_TRUE(Child<QSpinBox>("cxEditBlockSizeContacts")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ResettingTheSynchronisationDropsTheKeyMapsAndRowVersions) {
+    TSettings stored;
+    stored.InitialSetup = false;
+    stored.LastSupplierRowVersion = 99;
+    stored.LastCustomerRowVersion = 77;
+    Store(stored);
+    std::ofstream(place_.DataDir / "CustomerSync.log") << "1=2\r\n";
+    Start();
+    Child<QCheckBox>("cxCheckBoxResetSync")->setChecked(true);
+    main_->SaveSettings();
+    const TSettings saved = LoadSettings(place_).Settings;
+    EXPECT_EQ(saved.LastCustomerRowVersion, 0);
+    EXPECT_EQ(saved.LastSupplierRowVersion, 0);
+    EXPECT_FALSE(std::filesystem::exists(place_.DataDir / "CustomerSync.log"));
+    EXPECT_FALSE(Child<QCheckBox>("cxCheckBoxResetSync")->isChecked());
+}
+
+// Answers the next modal message with its first button and keeps its text.
+std::shared_ptr<std::string> AnswerNextMessage() {
+    auto text = std::make_shared<std::string>();
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
+        auto* dialog = qobject_cast<TZelMessageDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        *text = dialog->MessageText();
+        dialog->done(mrOk);
+        timer->deleteLater();
+    });
+    timer->start(10);
+    return text;
+}
+
+TEST_F(MainWindowTest, AnUnreadableSettingsFileIsReportedAndNeverReplaced) {
+    // A folder in the file's place cannot be read as a file, whoever runs the test.
+    const std::filesystem::path file = SettingsFileName(place_.DataDir);
+    std::filesystem::create_directories(file / "inside");
+    const auto message = AnswerNextMessage();
+    Start();
+    EXPECT_NE(message->find("Einstellungsdatei"), std::string::npos) << *message;
+    EXPECT_THROW(main_->SaveSettings(), std::exception);
+    EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
+}
+
+// The German texts of the window, from the shipped German file, that the English file does not share.
+std::map<std::string, std::string> ClassProperties(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::map<std::string, std::string> values;
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with('[')) {
+            inSection = line == "[ClassProperties]";
+        } else if (const auto equals = line.find('='); inSection && equals != std::string::npos) {
+            values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return values;
+}
+
+std::set<std::string> GermanOnlyTexts() {
+    const auto german = ClassProperties(GetLanguagesFolder() / "Fenwix_Deutsch.vxLang");
+    const auto english = ClassProperties(GetLanguagesFolder() / "Fenwix_English.vxLang");
+    std::set<std::string> texts;
+    for (const auto& [key, value] : german) {
+        const auto other = english.find(key);
+        if (other == english.end() || other->second != value) texts.insert(value);
+    }
+    return texts;
+}
+
+std::string Ansi(const QString& text) {
+    return QStringToAnsi(text);
+}
+
+TEST_F(MainWindowTest, SwitchingToEnglishLeavesNoGermanTextAndIsStoredAtOnce) {
+    TSettings stored;
+    stored.InitialSetup = false;
+    Store(stored);
+    Start();
+    EXPECT_EQ(Child<QTabWidget>("ZelPageControl")->tabText(1).toStdString(), "Einstellungen");
+
+    main_->SwitchLanguage((GetLanguagesFolder() / "Fenwix_English.vxLang").string());
+
+    const std::set<std::string> german = GermanOnlyTexts();
+    ASSERT_FALSE(german.empty());
+    std::vector<std::string> shown;
+    auto* tabs = Child<QTabWidget>("ZelPageControl");
+    shown.reserve(tabs->count());
+    for (int i = 0; i < tabs->count(); ++i) shown.push_back(Ansi(tabs->tabText(i)));
+    for (auto* label : main_->findChildren<QLabel*>()) shown.push_back(Ansi(label->text()));
+    for (auto* button : main_->findChildren<QAbstractButton*>()) shown.push_back(Ansi(button->text()));
+    for (auto* action : main_->findChildren<QAction*>()) shown.push_back(Ansi(action->text()));
+    for (auto* menu : main_->findChildren<QMenu*>()) shown.push_back(Ansi(menu->title()));
+    shown.push_back(Ansi(main_->windowTitle()));
+    for (const std::string& text : shown) EXPECT_EQ(german.count(text), 0U) << text;
+
+    EXPECT_EQ(tabs->tabText(1).toStdString(), "Settings");
+    EXPECT_EQ(LoadSettings(place_).Settings.LanguageLocale, "en_GB");
+}
+
+TEST_F(MainWindowTest, ASkinChoiceTakesEffectAtOnceAndIsStored) {
+    TSettings stored;
+    stored.InitialSetup = false;
+    Store(stored);
+    Start();
+    main_->ChooseSkin({}, "Kein Theme");
+    EXPECT_FALSE(TZelSkinController::Instance().UseSkins());
+    TSettings saved = LoadSettings(place_).Settings;
+    EXPECT_EQ(saved.SkinFileName, "");
+    EXPECT_EQ(saved.SkinName, "Kein Theme");
+
+    main_->ChooseSkin("VOLANDRIX.skinres", "VOLANDRIX");
+    EXPECT_TRUE(TZelSkinController::Instance().UseSkins());
+    saved = LoadSettings(place_).Settings;
+    EXPECT_EQ(saved.SkinFileName, "VOLANDRIX.skinres");
+}
+
+TEST_F(MainWindowTest, ASessionEndThatWasCalledOffLeavesTheProgramRunning) {
+    Start();
+    auto* session = main_->findChild<TZelSession*>();
+    ASSERT_NE(session, nullptr);
+    Q_EMIT session->EndSession(false);
+    EXPECT_FALSE(main_->Terminating());
+    Q_EMIT session->EndSession(true);
+    EXPECT_TRUE(main_->Terminating());
+}
+
+TEST_F(MainWindowTest, TheTrayMenuOffersNeitherSwitchNorExitNorSettingsBesideTheWindow) {
+    Start();
+    QMenu* menu = main_->TrayMenu();
+    auto action = [&](const char* name) { return menu->findChild<QAction*>(QString::fromLatin1(name)); };
+    Q_EMIT menu->aboutToShow();
+    EXPECT_TRUE(action("dxBBActive")->isEnabled());
+    EXPECT_TRUE(action("dxBBExit")->isEnabled());
+    EXPECT_TRUE(action("dxBBSettings")->isEnabled());
+    EXPECT_TRUE(main_->MenuOpen());
+    Q_EMIT menu->aboutToHide();
+    EXPECT_FALSE(main_->MenuOpen());
+
+    main_->show();
+    Q_EMIT menu->aboutToShow();
+    EXPECT_FALSE(action("dxBBActive")->isEnabled());
+    EXPECT_FALSE(action("dxBBExit")->isEnabled());
+    EXPECT_FALSE(action("dxBBSettings")->isEnabled());
+    Q_EMIT menu->aboutToHide();
+}
+
+TEST_F(MainWindowTest, TheDataModuleReversesBytesAndNamesTheWorkSpacePictures) {
+    const std::byte source[] = {std::byte{1}, std::byte{2}, std::byte{3}};
+    std::byte dest[3] = {};
+    TZelData::ReverseBytes(source, dest, 3);
+    EXPECT_EQ(dest[0], std::byte{3});
+    EXPECT_EQ(dest[2], std::byte{1});
+    EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(0), 5);
+    EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(4), 9);
+    EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(5), -1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Countdown, ShowsSecondsUpToTwoMinutesAndRoundedMinutesAbove) {
+    struct Case {
+        int Seconds;
+        TCountdownMoment Moment;
+        const char* Text;
+    };
+    for (const Case c :
+         {Case{300, TCountdownMoment::Tick, "Noch 5 Minuten"},
+          Case{150, TCountdownMoment::Tick, "Noch 2 Minuten"}, // 2.5 rounds to even
+          Case{210, TCountdownMoment::Tick, "Noch 4 Minuten"}, // 3.5 rounds to even
+          Case{121, TCountdownMoment::Tick, "Noch 2 Minuten"}, Case{120, TCountdownMoment::Tick, "Noch 120 Sekunden"},
+          Case{120, TCountdownMoment::Resume, "Noch 2 Minuten"}, Case{90, TCountdownMoment::Tick, "Noch 90 Sekunden"},
+          Case{1, TCountdownMoment::Tick, "Noch 1 Sekunde"}, Case{0, TCountdownMoment::Tick, "Noch 0 Sekunden"}}) {
+        EXPECT_EQ(CountdownText(c.Seconds, c.Moment), c.Text) << c.Seconds;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, EscapeClosesTheSettingsWindowAsItsCloseBoxDoes) {
+    TSettings stored;
+    stored.InitialSetup = false;
+    Store(stored);
+    Start();
+    main_->show();
+    QTest::keyClick(Child<QSpinBox>("cxEditInterval"), Qt::Key_Escape);
+    EXPECT_FALSE(main_->isVisible());
+    EXPECT_FALSE(main_->Terminating());
+}
+
+} // namespace

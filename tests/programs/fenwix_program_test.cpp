@@ -1,0 +1,426 @@
+// The built program against the stand-in database and groupware server, each over TLS: contacts created, updated in
+// place and created again after their deletion; nothing lost when a server drops the line or the program is ended
+// in the middle of a pass; no connection to a server whose certificate is not trusted; one instance per user.
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/settings/settings_file.h"
+#include "foundation/zel_systempassword.h"
+#include "tests/programs/program_process.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kPassTime = std::chrono::minutes(3);
+
+struct Contact {
+    std::int64_t Id = 0;
+    bool Customer = false;
+    std::string Key;
+    std::string Lastname;
+};
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+enum class Protocol { Rpcp, XmlRpc, JsonRpc };
+
+class FenwixProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir_ / "certs");
+        certificates_ = test::MakeTestCertificates(dir_ / "certs");
+        fs::create_directories(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);
+        place_.DataDir = dir_ / "data" / "VOLANDRIX";
+        place_.ProgramFile = FENWIX_PROGRAM;
+        fs::create_directories(place_.DataDir);
+        SetSystemPassword(kSystemPassword);
+        std::ofstream(dir_ / "lsan.supp") << "leak:libdbus-1.so\n";
+    }
+
+    // The database with its German sample data and extra generated customers.
+    void StartDatabase(int customers = 0, const std::vector<std::string>& faults = {},
+                       const test::TestCertificates* certificates = nullptr) {
+        const test::TestCertificates& certs = certificates != nullptr ? *certificates : certificates_;
+        std::vector<std::string> arguments{"--data",      (dir_ / "db").string(),
+                                           "--login",     "sa:" + kDatabasePassword,
+                                           "--port",      "0",
+                                           "--cert",      certs.CertFile.string(),
+                                           "--key",       certs.KeyFile.string(),
+                                           "--customers", std::to_string(customers)};
+        arguments.insert(arguments.end(), faults.begin(), faults.end());
+        database_ = std::make_unique<test::PeerProcess>("tds_peer.py", arguments);
+    }
+
+    void StartGroupware(Protocol protocol, const std::vector<std::string>& faults = {}) {
+        protocol_ = protocol;
+        std::vector<std::string> arguments{protocol == Protocol::Rpcp ? "--rpcps" : "--https",
+                                           "0",
+                                           "--cert",
+                                           certificates_.CertFile.string(),
+                                           "--key",
+                                           certificates_.KeyFile.string(),
+                                           "--user",
+                                           "sync:" + kGroupwarePassword,
+                                           "--state",
+                                           StateFile().string()};
+        arguments.insert(arguments.end(), faults.begin(), faults.end());
+        groupware_ = std::make_unique<test::PeerProcess>("groupware_peer.py", arguments);
+    }
+
+    // Settings past the initial set-up, with both logins, activated at start; the deployment trusts the test's
+    // certificate authority unless told otherwise.
+    void WriteSettings(bool trustCertificates = true) {
+        std::ofstream deployment(dir_ / "Deployment.ini");
+        deployment << "[Deployment]\nSystemPassword=" << kSystemPassword << "\n";
+        if (trustCertificates) deployment << "CaFile=" << certificates_.CaFile.string() << "\n";
+        deployment.close();
+
+        TSettings settings = LoadSettings(place_).Settings;
+        settings.InitialSetup = false;
+        settings.BlockSizeContacts = 0;
+        settings.Database.Host = "127.0.0.1";
+        settings.Database.Port = database_->Port("tds");
+        settings.Database.Password = kDatabasePassword;
+        settings.Connection.Host = "127.0.0.1";
+        settings.Connection.Username = "sync";
+        settings.Connection.Password = kGroupwarePassword;
+        settings.Connection.UseEncryption = true;
+        switch (protocol_) {
+            case Protocol::Rpcp:
+                settings.Connection.ProtocolKind = TProtocolKind::Rpcp;
+                settings.Connection.Port = groupware_->Port("rpcps");
+                break;
+            case Protocol::XmlRpc:
+                settings.Connection.ProtocolKind = TProtocolKind::XmlRpc;
+                settings.Connection.Port = groupware_->Port("https");
+                break;
+            case Protocol::JsonRpc:
+                settings.Connection.ProtocolKind = TProtocolKind::JsonRpc;
+                settings.Connection.Port = groupware_->Port("https");
+                break;
+        }
+        settings.Connection.ReadTimeout = 10;
+        SaveSettings(settings, place_);
+    }
+
+    std::unique_ptr<test::ProgramProcess> StartFenwix() {
+        ++starts_;
+        return std::make_unique<test::ProgramProcess>(
+            FENWIX_PROGRAM, std::vector<std::string>{},
+            std::map<std::string, std::string>{
+                {"XDG_DATA_HOME", (dir_ / "data").string()},
+                {"XDG_CONFIG_HOME", (dir_ / "config").string()},
+                {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
+                {"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()},
+                {"QT_QPA_PLATFORM", "offscreen"},
+                {"LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string()},
+            },
+            dir_ / "fenwix.out");
+    }
+
+    // Ends the program as the system asks it to, and expects an orderly end.
+    static void EndFenwix(test::ProgramProcess& fenwix) {
+        fenwix.Signal(SIGTERM);
+        ASSERT_TRUE(fenwix.WaitForExit(60s));
+        EXPECT_EQ(fenwix.ExitCode(), 0);
+    }
+
+    [[nodiscard]] std::string Log() const {
+        std::string text;
+        if (!fs::exists(place_.DataDir / "Logs")) return text;
+        for (const auto& entry : fs::directory_iterator(place_.DataDir / "Logs")) text += ReadFile(entry.path());
+        return text;
+    }
+
+    // How many passes have ended, either way, in every run so far.
+    [[nodiscard]] std::size_t PassesEnded() const { return Count(Log(), "Next synchronization in"); }
+
+    // A failed pass is reported after its end.
+    bool WaitForFailure() {
+        return test::WaitUntil([&] { return Log().find("Synchronization failed") != std::string::npos; }, kPassTime);
+    }
+
+    bool WaitForPasses(std::size_t count) {
+        return test::WaitUntil([&] { return PassesEnded() >= count; }, kPassTime);
+    }
+
+    [[nodiscard]] fs::path StateFile() const { return dir_ / "groupware.json"; }
+
+    // The contacts that the groupware stand-in holds; empty while its file is being rewritten.
+    [[nodiscard]] std::optional<std::vector<Contact>> Contacts() const {
+        const nlohmann::json state = nlohmann::json::parse(ReadFile(StateFile()), nullptr, false);
+        if (state.is_discarded()) return std::nullopt;
+        std::vector<Contact> contacts;
+        for (const auto& item : state.value("items", nlohmann::json::array())) {
+            if (item.value("Kind", 0) != 8) continue;
+            Contact contact;
+            contact.Id = item.value("ID", 0);
+            contact.Lastname = item["Properties"]["Contact"].value("Lastname", "");
+            for (const auto& field : item.value("UserFields", nlohmann::json::array())) {
+                if (field.value("Name", "") == "KRVContactKey") contact.Key = field.value("Value", "");
+                if (field.value("Name", "") == "KRVContactGroup") contact.Customer = true;
+            }
+            contacts.push_back(contact);
+        }
+        return contacts;
+    }
+
+    [[nodiscard]] std::vector<Contact> ContactsNow() const {
+        for (;;) {
+            if (auto contacts = Contacts()) return *contacts;
+        }
+    }
+
+    bool WaitForContacts(std::size_t count) {
+        return test::WaitUntil([&] { return ContactsNow().size() >= count; }, kPassTime);
+    }
+
+    // How often each contact (kind and ERP key) is on the server.
+    [[nodiscard]] std::map<std::string, int> Copies() const {
+        std::map<std::string, int> copies;
+        for (const Contact& contact : ContactsNow()) ++copies[(contact.Customer ? "K" : "L") + contact.Key];
+        return copies;
+    }
+
+    void RunSql(const std::string& sql) const {
+        test::ProgramProcess run(
+            FENWIX_PYTHON,
+            {(test::PeersDir() / "tds_peer.py").string(), "--data", (dir_ / "db").string(), "--sql", sql}, {},
+            dir_ / "sql.out");
+        ASSERT_TRUE(run.WaitForExit(60s));
+        ASSERT_EQ(run.ExitCode(), 0) << sql << "\n" << ReadFile(dir_ / "sql.out");
+    }
+
+    // Two suppliers and six customers in the sample data.
+    static constexpr std::size_t kSampleContacts = 8;
+    inline static const std::string kSystemPassword = "TestSystemKey-1";
+    inline static const std::string kDatabasePassword = "Erp-Secret-7";
+    inline static const std::string kGroupwarePassword = "Gw-Secret-9";
+
+    test::TempDir dir_;
+    test::TestCertificates certificates_;
+    TSettingsPlace place_;
+    Protocol protocol_ = Protocol::Rpcp;
+    std::unique_ptr<test::PeerProcess> database_;
+    std::unique_ptr<test::PeerProcess> groupware_;
+    int starts_ = 0;
+};
+
+class FenwixOverEachProtocol : public FenwixProgram, public ::testing::WithParamInterface<Protocol> {};
+
+TEST_P(FenwixOverEachProtocol, CreatesUpdatesInPlaceAndCreatesAgainAfterADeletion) {
+    StartDatabase();
+    StartGroupware(GetParam());
+    WriteSettings();
+    auto fenwix = StartFenwix();
+    ASSERT_TRUE(WaitForPasses(1)) << Log();
+    ASSERT_EQ(ContactsNow().size(), kSampleContacts) << Log();
+    for (const auto& [contact, copies] : Copies()) EXPECT_EQ(copies, 1) << contact;
+    EndFenwix(*fenwix);
+
+    std::int64_t changedId = 0;
+    for (const Contact& contact : ContactsNow()) {
+        if (contact.Customer && contact.Key == "2") changedId = contact.Id;
+    }
+    ASSERT_NE(changedId, 0);
+    RunSql(R"(UPDATE "dbo"."tAdresse" SET "cName" = N'Neumann' WHERE "kKunde" = 2; )"
+           R"(UPDATE "dbo"."tKunde" SET "cHRNr" = N'HRB 1' WHERE "kKunde" = 2)");
+    fenwix = StartFenwix();
+    ASSERT_TRUE(WaitForPasses(2)) << Log();
+    EndFenwix(*fenwix);
+    const std::vector<Contact> updated = ContactsNow();
+    EXPECT_EQ(updated.size(), kSampleContacts);
+    bool found = false;
+    for (const Contact& contact : updated) {
+        if (contact.Customer && contact.Key == "2") {
+            found = true;
+            EXPECT_EQ(contact.Id, changedId);
+            EXPECT_EQ(contact.Lastname, "Neumann");
+        }
+    }
+    EXPECT_TRUE(found);
+
+    // The contact of customer 3 is deleted on the server; the next change of the customer brings it back.
+    groupware_.reset();
+    nlohmann::json state = nlohmann::json::parse(ReadFile(StateFile()));
+    std::int64_t deletedId = 0;
+    auto& items = state["items"];
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        bool customer3 = false;
+        bool customer = false;
+        for (const auto& field : it->value("UserFields", nlohmann::json::array())) {
+            if (field.value("Name", "") == "KRVContactGroup") customer = true;
+            if (field.value("Name", "") == "KRVContactKey" && field.value("Value", "") == "3") customer3 = true;
+        }
+        if (customer && customer3) {
+            deletedId = it->value("ID", 0);
+            items.erase(it);
+            break;
+        }
+    }
+    ASSERT_NE(deletedId, 0);
+    std::ofstream(StateFile()) << state.dump();
+    StartGroupware(GetParam());
+    WriteSettings();
+    RunSql(R"(UPDATE "dbo"."tKunde" SET "cHRNr" = N'HRB 3' WHERE "kKunde" = 3)");
+    fenwix = StartFenwix();
+    ASSERT_TRUE(WaitForPasses(3)) << Log();
+    EndFenwix(*fenwix);
+    const std::vector<Contact> recreated = ContactsNow();
+    EXPECT_EQ(recreated.size(), kSampleContacts) << Log();
+    for (const Contact& contact : recreated) {
+        if (contact.Customer && contact.Key == "3") {
+            EXPECT_NE(contact.Id, deletedId);
+        }
+    }
+    for (const auto& [contact, copies] : Copies()) EXPECT_EQ(copies, 1) << contact;
+    EXPECT_EQ(Log().find(kGroupwarePassword), std::string::npos);
+    EXPECT_EQ(Log().find(kDatabasePassword), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, FenwixOverEachProtocol,
+                         ::testing::Values(Protocol::Rpcp, Protocol::XmlRpc, Protocol::JsonRpc),
+                         [](const ::testing::TestParamInfo<Protocol>& param) {
+                             switch (param.param) {
+                                 case Protocol::Rpcp: return std::string("Rpcp");
+                                 case Protocol::XmlRpc: return std::string("XmlRpc");
+                                 case Protocol::JsonRpc: return std::string("JsonRpc");
+                             }
+                             return std::string();
+                         });
+
+// Many contacts, so that the program can be interrupted while a pass runs.
+constexpr int kGeneratedCustomers = 150;
+constexpr std::size_t kAllContacts = 8 + kGeneratedCustomers;
+
+struct Interruption {
+    const char* Name;
+    int Signal; // 0: a server drops the line instead
+    std::vector<std::string> DatabaseFaults;
+    std::vector<std::string> GroupwareFaults;
+    int MostDoubled; // contacts that may be on the server twice: the one in flight
+};
+
+class FenwixInterrupted : public FenwixProgram, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(FenwixInterrupted, LosesNoContactAndResumesWithTheUnfinishedOne) {
+    const Interruption& interruption = GetParam();
+    StartDatabase(kGeneratedCustomers, interruption.DatabaseFaults);
+    StartGroupware(Protocol::Rpcp, interruption.GroupwareFaults);
+    WriteSettings();
+    auto fenwix = StartFenwix();
+    if (interruption.Signal != 0) {
+        ASSERT_TRUE(WaitForContacts(20)) << Log();
+        fenwix->Signal(interruption.Signal);
+        ASSERT_TRUE(fenwix->WaitForExit(60s));
+        if (interruption.Signal == SIGTERM) {
+            EXPECT_EQ(fenwix->ExitCode(), 0);
+        }
+    } else {
+        ASSERT_TRUE(WaitForFailure()) << Log();
+        EndFenwix(*fenwix);
+    }
+    ASSERT_LT(ContactsNow().size(), kAllContacts) << "the interruption came too late";
+
+    // The stand-ins answer every call from now on.
+    database_.reset();
+    groupware_.reset();
+    StartDatabase(kGeneratedCustomers);
+    StartGroupware(Protocol::Rpcp);
+    WriteSettings();
+    const std::size_t before = PassesEnded();
+    fenwix = StartFenwix();
+    ASSERT_TRUE(WaitForPasses(before + 1)) << Log();
+    EndFenwix(*fenwix);
+
+    const std::map<std::string, int> copies = Copies();
+    EXPECT_EQ(copies.size(), kAllContacts) << Log();
+    int doubled = 0;
+    for (const auto& [contact, count] : copies) doubled += count - 1;
+    EXPECT_LE(doubled, interruption.MostDoubled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, FenwixInterrupted,
+                         ::testing::Values(Interruption{"Sigterm", SIGTERM, {}, {}, 0},
+                                           Interruption{"Sigkill", SIGKILL, {}, {}, 1},
+                                           Interruption{"GroupwareDrops", 0, {}, {"--drop", "*@40"}, 1},
+                                           Interruption{"DatabaseDrops", 0, {"--drop", "*@30"}, {}, 0}),
+                         [](const ::testing::TestParamInfo<Interruption>& param) {
+                             return std::string(param.param.Name);
+                         });
+
+TEST_F(FenwixProgram, RefusesAGroupwareServerWhoseCertificateIsNotTrusted) {
+    StartDatabase();
+    StartGroupware(Protocol::Rpcp);
+    WriteSettings(false);
+    auto fenwix = StartFenwix();
+    ASSERT_TRUE(WaitForFailure()) << Log();
+    EndFenwix(*fenwix);
+    EXPECT_TRUE(ContactsNow().empty());
+}
+
+TEST_F(FenwixProgram, RefusesADatabaseWhoseCertificateIsNotTrusted) {
+    fs::create_directories(dir_ / "other");
+    const test::TestCertificates other = test::MakeTestCertificates(dir_ / "other");
+    StartDatabase(0, {}, &other);
+    StartGroupware(Protocol::Rpcp);
+    WriteSettings();
+    auto fenwix = StartFenwix();
+    ASSERT_TRUE(WaitForFailure()) << Log();
+    EndFenwix(*fenwix);
+    EXPECT_TRUE(ContactsNow().empty());
+}
+
+TEST_F(FenwixProgram, ASecondStartEndsSilently) {
+    StartDatabase();
+    StartGroupware(Protocol::Rpcp);
+    WriteSettings();
+    auto first = StartFenwix();
+    ASSERT_TRUE(WaitForPasses(1)) << Log();
+
+    const fs::path secondOutput = dir_ / "second.out";
+    test::ProgramProcess second(FENWIX_PROGRAM, {},
+                                {{"XDG_DATA_HOME", (dir_ / "data").string()},
+                                 {"XDG_CONFIG_HOME", (dir_ / "config").string()},
+                                 {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
+                                 {"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()},
+                                 {"QT_QPA_PLATFORM", "offscreen"}},
+                                secondOutput);
+    ASSERT_TRUE(second.WaitForExit(30s));
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_EQ(ReadFile(secondOutput), "");
+    EXPECT_EQ(Count(Log(), "KRV-Fenwix started"), 1U);
+    EXPECT_TRUE(first->Running());
+    EndFenwix(*first);
+}
+
+} // namespace

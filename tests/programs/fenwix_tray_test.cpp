@@ -1,0 +1,175 @@
+// The built program in a real tray, as a user meets it: an X server of its own with a window manager and a tray
+// panel, the pointer and the mouse buttons moved as a user moves them.
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/settings/settings_file.h"
+#include "foundation/zel_systempassword.h"
+#include "tests/programs/program_process.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Rect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+class FenwixInTheTray : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The X server tells its display number on the descriptor that -displayfd names: its output.
+        xvfb_ = std::make_unique<test::ProgramProcess>(
+            "/usr/bin/Xvfb",
+            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+            std::map<std::string, std::string>{}, dir_ / "xvfb.out");
+        // Its warnings share that output, for example about a display that another server took first.
+        std::string number;
+        ASSERT_TRUE(test::WaitUntil([&] {
+            std::istringstream lines(ReadFile(dir_ / "xvfb.out"));
+            for (std::string line; std::getline(lines, line) && lines.good();) {
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) number = line;
+            }
+            return !number.empty();
+        }));
+        display_ = ":" + number;
+        windowManager_ = Start("/usr/bin/openbox", {});
+        panel_ = Start("/usr/bin/trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
+                                           "24", "--SetDockType", "true", "--SetPartialStrut", "true"});
+
+        // Every connection field filled and no activation at start: the program goes straight to the tray.
+        fs::create_directories(dir_ / "run");
+        fs::permissions(dir_ / "run", fs::perms::owner_all);
+        place_.DataDir = dir_ / "data" / "VOLANDRIX";
+        fs::create_directories(place_.DataDir);
+        std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\nSystemPassword=TraySystemKey\n";
+        SetSystemPassword("TraySystemKey");
+        TSettings settings;
+        settings.InitialSetup = false;
+        settings.AutoActivate = false;
+        settings.Database.Password = "unused";
+        settings.Connection.Host = "groupware.invalid";
+        settings.Connection.Username = "sync";
+        settings.Connection.Password = "unused";
+        SaveSettings(settings, place_);
+        std::ofstream(dir_ / "lsan.supp") << "leak:libdbus-1.so\n";
+    }
+
+    std::unique_ptr<test::ProgramProcess> Start(const fs::path& program, const std::vector<std::string>& arguments) {
+        return std::make_unique<test::ProgramProcess>(
+            program, arguments,
+            std::map<std::string, std::string>{
+                {"DISPLAY", display_},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"XDG_DATA_HOME", (dir_ / "data").string()},
+                {"XDG_CONFIG_HOME", (dir_ / "config").string()},
+                {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
+                {"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()},
+                {"LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string()},
+            },
+            dir_ / (program.filename().string() + ".out"));
+    }
+
+    // What an X tool prints; empty when it fails.
+    std::string X(const std::vector<std::string>& arguments) {
+        const fs::path output = dir_ / "x.out";
+        fs::remove(output);
+        test::ProgramProcess tool("/usr/bin/xdotool", arguments, {{"DISPLAY", display_}}, output);
+        if (!tool.WaitForExit(30s) || tool.ExitCode() != 0) return {};
+        return ReadFile(output);
+    }
+
+    // The tray icon: the program's 22 by 22 window inside the panel.
+    bool FindIcon(Rect& icon) {
+        std::istringstream windows(X({"search", "--classname", "Fenwix"}));
+        for (std::string id; windows >> id;) {
+            std::istringstream shell(X({"getwindowgeometry", "--shell", id}));
+            Rect rect;
+            for (std::string line; std::getline(shell, line);) {
+                const auto equals = line.find('=');
+                if (equals == std::string::npos) continue;
+                const std::string name = line.substr(0, equals);
+                const int value = std::atoi(line.c_str() + equals + 1);
+                if (name == "X") rect.X = value;
+                if (name == "Y") rect.Y = value;
+                if (name == "WIDTH") rect.Width = value;
+                if (name == "HEIGHT") rect.Height = value;
+            }
+            if (rect.Width > 1 && rect.Width <= 48 && rect.Height > 1 && rect.Height <= 48 && rect.Y > 600) {
+                icon = rect;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    int VisibleWindows() {
+        std::istringstream windows(X({"search", "--onlyvisible", "--classname", "Fenwix"}));
+        int count = 0;
+        for (std::string id; windows >> id;) ++count;
+        return count;
+    }
+
+    bool StatusShown() { return !X({"search", "--onlyvisible", "--name", "KRV Fenwix Status"}).empty(); }
+
+    test::TempDir dir_;
+    std::string display_;
+    TSettingsPlace place_;
+    std::unique_ptr<test::ProgramProcess> xvfb_;
+    std::unique_ptr<test::ProgramProcess> windowManager_;
+    std::unique_ptr<test::ProgramProcess> panel_;
+};
+
+TEST_F(FenwixInTheTray, HoveringFadesTheStatusInAndOutAndTheMenuEndsTheProgram) {
+    auto fenwix = Start(FENWIX_PROGRAM, {});
+    Rect icon;
+    ASSERT_TRUE(test::WaitUntil([&] { return FindIcon(icon); })) << ReadFile(dir_ / "Fenwix.out");
+    EXPECT_FALSE(StatusShown());
+
+    const std::string x = std::to_string(icon.X + icon.Width / 2);
+    const std::string y = std::to_string(icon.Y + icon.Height / 2);
+    X({"mousemove", x, y});
+    EXPECT_TRUE(test::WaitUntil([&] { return StatusShown(); }));
+    X({"mousemove", "100", "100"});
+    EXPECT_TRUE(test::WaitUntil([&] { return !StatusShown(); }));
+
+    // A right click opens the menu; its last entry, "Beenden", ends the program in order.
+    X({"mousemove", x, y});
+    ASSERT_TRUE(test::WaitUntil([&] { return StatusShown(); }));
+    const int before = VisibleWindows();
+    X({"click", "3"});
+    // The status window goes as the menu comes: as many windows are shown, but not the status.
+    ASSERT_TRUE(test::WaitUntil([&] { return !StatusShown() && VisibleWindows() >= before; }));
+    X({"key", "Up", "key", "Return"});
+    ASSERT_TRUE(fenwix->WaitForExit(60s));
+    EXPECT_EQ(fenwix->ExitCode(), 0);
+    const std::string log = [&] {
+        std::string text;
+        for (const auto& entry : fs::directory_iterator(place_.DataDir / "Logs")) text += ReadFile(entry.path());
+        return text;
+    }();
+    EXPECT_NE(log.find("Exit chosen from the tray menu"), std::string::npos) << log;
+}
+
+} // namespace
