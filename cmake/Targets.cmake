@@ -1,3 +1,9 @@
+# Windows programs carry their version, manifest and icon as resources.
+if(WIN32)
+    enable_language(RC)
+endif()
+set(_fenwix_cmake_dir ${CMAKE_CURRENT_LIST_DIR})
+
 # The program folder: both programs and everything they look for beside themselves.
 set(FENWIX_PROGRAM_DIR ${PROJECT_BINARY_DIR}/bin)
 
@@ -9,14 +15,36 @@ function(fenwix_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
 endfunction()
 
-# fenwix_add_program(<name> SOURCES ... LIBRARIES ...): a deliverable, with its version, in the program folder.
+# fenwix_add_program(<name> SOURCES ... LIBRARIES ... [ICON <file.ico>]): a deliverable, with its version, in the
+# program folder. On Windows a GUI program, with the icon and a manifest that makes it DPI-aware.
 function(fenwix_add_program name)
-    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LIBRARIES")
+    cmake_parse_arguments(PARSE_ARGV 1 ARG "" "ICON" "SOURCES;LIBRARIES")
     add_executable(${name} WIN32 ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${FENWIX_PROGRAM_DIR})
     fenwix_add_version(${name})
+    if(WIN32)
+        _fenwix_add_program_resources(${name} "${ARG_ICON}")
+    endif()
     install(TARGETS ${name} RUNTIME DESTINATION .)
+endfunction()
+
+# The manifest (resource 1 of type 24) and the icon that Explorer shows for the program file.
+function(_fenwix_add_program_resources target icon)
+    set(FENWIX_MANIFEST_NAME "Fenwix.${target}")
+    set(FENWIX_MANIFEST_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
+    set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+    configure_file(${_fenwix_cmake_dir}/windows/program.manifest ${manifest} @ONLY)
+    set(lines "1 24 \"${manifest}\"")
+    if(icon)
+        get_filename_component(icon "${icon}" ABSOLUTE)
+        list(APPEND lines "MAINICON ICON \"${icon}\"")
+    endif()
+    list(JOIN lines "\n" content)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_program.rc CONTENT "${content}\n" @ONLY)
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_program.rc)
+    set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}_program.rc APPEND PROPERTY OBJECT_DEPENDS
+        ${manifest} ${icon})
 endfunction()
 
 # fenwix_add_version(<target>): compiles the version record into the program, from the one version of project().
@@ -60,6 +88,59 @@ const unsigned char fenwix_version_record[${size}] = {${initializer}};
 }
 " @ONLY)
     target_sources(${target} PRIVATE ${source})
+    if(WIN32)
+        _fenwix_add_version_resource(${target})
+    endif()
+endfunction()
+
+# The version resource that Windows shows in the file's properties and that GetFileVersionInfo reads.
+function(_fenwix_add_version_resource target)
+    set(parts)
+    foreach(part MAJOR MINOR PATCH TWEAK)
+        set(number "${PROJECT_VERSION_${part}}")
+        if(number STREQUAL "")
+            set(number 0)
+        endif()
+        list(APPEND parts ${number})
+    endforeach()
+    list(JOIN parts "," comma_version)
+    list(JOIN parts "." dotted_version)
+    get_target_property(output_name ${target} OUTPUT_NAME)
+    if(NOT output_name)
+        set(output_name ${target})
+    endif()
+    set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+    file(CONFIGURE OUTPUT ${resource} CONTENT
+"#include <winver.h>
+VS_VERSION_INFO VERSIONINFO
+FILEVERSION ${comma_version}
+PRODUCTVERSION ${comma_version}
+FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
+FILEFLAGS 0
+FILEOS VOS_NT_WINDOWS32
+FILETYPE VFT_APP
+FILESUBTYPE VFT2_UNKNOWN
+BEGIN
+    BLOCK \"StringFileInfo\"
+    BEGIN
+        BLOCK \"040904B0\"
+        BEGIN
+            VALUE \"CompanyName\", \"${PROJECT_NAME}\"
+            VALUE \"FileDescription\", \"${output_name}\"
+            VALUE \"FileVersion\", \"${dotted_version}\"
+            VALUE \"InternalName\", \"${output_name}\"
+            VALUE \"OriginalFilename\", \"${output_name}.exe\"
+            VALUE \"ProductName\", \"${PROJECT_NAME}\"
+            VALUE \"ProductVersion\", \"${dotted_version}\"
+        END
+    END
+    BLOCK \"VarFileInfo\"
+    BEGIN
+        VALUE \"Translation\", 0x409, 1200
+    END
+END
+" @ONLY)
+    target_sources(${target} PRIVATE ${resource})
 endfunction()
 
 # fenwix_forbid_qt(<target>): fails the configuration when the target links Qt, directly or through another target.

@@ -84,8 +84,8 @@ consteval ansi_detail::AnsiLiteral operator""_ansi(const char* utf8, std::size_t
 
 // The Unicode character of a Windows-1252 byte.
 constexpr char32_t AnsiCharToUnicode(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 && byte < 0xA0 ? ansi_detail::kHigh[byte - 0x80] : byte;
+    const auto value = static_cast<unsigned char>(c);
+    return value >= 0x80 && value < 0xA0 ? ansi_detail::kHigh[value - 0x80] : value;
 }
 
 // The Windows-1252 byte of a Unicode character; false when the code page has none.

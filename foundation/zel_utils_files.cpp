@@ -9,6 +9,7 @@
 
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
+#include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
@@ -273,6 +274,11 @@ bool ReadVersionRecord(std::string_view bytes, TFileVersion& version) {
 } // namespace
 
 bool GetFileVersionParts(const fs::path& fileName, TFileVersion& version) {
+    // Where the system keeps a version resource in programs, that one is the version that everyone else sees.
+    if (const auto parts = platform::ResourceFileVersion(fileName)) {
+        version = {(*parts)[0], (*parts)[1], (*parts)[2], (*parts)[3]};
+        return true;
+    }
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return false;
     // The file is read in pieces that overlap by one record less a byte, so that no record falls between two.

@@ -79,7 +79,8 @@ void ZelApplyTlsPolicy(ssl_ctx_st* context, const std::filesystem::path& caFile)
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
     if (caFile.empty()) return;
     ERR_clear_error();
-    if (SSL_CTX_load_verify_locations(context, caFile.c_str(), nullptr) != 1)
+    // UTF-8, which OpenSSL's file functions take on Windows as well.
+    if (SSL_CTX_load_verify_locations(context, caFile.string().c_str(), nullptr) != 1)
         throw EZelTransportError("Cannot read the trusted certificates of " + caFile.string() + ": " + LastErrors());
 }
 

@@ -1,0 +1,15 @@
+#include "platform/environment.h"
+
+#include <cstdlib>
+
+#include "platform/windows/wide.h"
+
+namespace platform {
+
+void SetEnvironmentValue(const std::string& name, const std::optional<std::string>& value) {
+    // The C run-time keeps its own copy of the environment, which getenv reads, and passes it on to the system's.
+    // An empty value removes the variable.
+    ::_wputenv_s(windows::Widen(name).c_str(), value ? windows::Widen(*value).c_str() : L"");
+}
+
+} // namespace platform

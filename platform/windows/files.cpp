@@ -1,0 +1,77 @@
+#include "platform/files.h"
+
+#include <random>
+
+#include "platform/windows/wide.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Fail(const char* what, const fs::path& file, DWORD error = ::GetLastError()) {
+    windows::ThrowLastError(std::string(what) + " \"" + file.string() + "\"", error);
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+        DWORD written = 0;
+        if (::WriteFile(file, bytes.data(), chunk, &written, nullptr) == 0) return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ReadWholeFile(const fs::path& file) {
+    windows::Handle handle(::CreateFileW(file.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) Fail("Cannot open file", file);
+    std::string content;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(handle.get(), &size) != 0 && size.QuadPart > 0)
+        content.reserve(static_cast<std::size_t>(size.QuadPart));
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (::ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr) == 0) Fail("Cannot read file", file);
+        if (got == 0) break;
+        content.append(buffer, got);
+    }
+    return content;
+}
+
+bool ReplaceFileContents(const fs::path& file, std::string_view bytes) {
+    const fs::path dir = file.parent_path();
+    std::random_device random;
+    fs::path temporary;
+    windows::Handle out;
+    for (int attempt = 0; !out && attempt < 100; ++attempt) {
+        temporary = dir / (file.filename().wstring() + L"." + std::to_wstring(random() % 1000000000) + L".tmp");
+        out = windows::Handle(
+            ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!out && ::GetLastError() != ERROR_FILE_EXISTS) Fail("Cannot create file", file);
+    }
+    if (!out) Fail("Cannot create file", file, ERROR_FILE_EXISTS);
+
+    // Closing is checked too: it can be the first report of a failed write on a network share.
+    const bool complete =
+        WriteAll(out.get(), bytes) && ::FlushFileBuffers(out.get()) != 0 && ::CloseHandle(out.Release()) != 0;
+    if (!complete) {
+        out.Reset();
+        ::DeleteFileW(temporary.c_str());
+        return false;
+    }
+    // Write-through: the call returns once the new name is on the disk.
+    if (::MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        const DWORD error = ::GetLastError();
+        ::DeleteFileW(temporary.c_str());
+        Fail("Cannot create file", file, error);
+    }
+    return true;
+}
+
+} // namespace platform
