@@ -23,7 +23,9 @@ The state file holds one list of objects per store ("items", "users", "groups", 
 API, binary fields in base64 and date-times as day counts since 1899-12-30; "serverInfo" the server's own record,
 "settings" the extension settings by product id, "files" the downloadable files by path as [name, base64]. The
 server writes the whole state back after every change, with the held locks in "locks". Without a state file the
-server starts with an administrator "admin" (password "admin"), two profiles and three groups.
+server starts with an administrator "admin" (password "admin"), two profiles and three groups; with --factory
+as a newly installed server: the administrator and the SMTP relay user "vxsmtp", the profiles, standard groups and
+filters, colours, topics, user fields and rules that the installer makes.
 """
 
 import argparse
@@ -495,6 +497,8 @@ def parse_args(argv):
     parser.add_argument("--user", action="append", default=[], metavar="NAME:PASSWORD")
     parser.add_argument("--state", help="JSON file with the initial objects; rewritten after every change")
     parser.add_argument("--control", help="JSON file with failures to inject, read again when it changes")
+    parser.add_argument("--factory", action="store_true",
+                        help="without a state file to read: start as a newly installed server")
     parser.add_argument("--json-ascii", action="store_true", help="escape every non-ASCII character in JSON")
     for action in Control.ACTIONS:
         parser.add_argument(f"--{action}", action="append", default=[], metavar="RULE")
@@ -523,7 +527,7 @@ def watch_parent(parent):
 def main(argv=None):
     args = parse_args(argv)
     users = [tuple(user.split(":", 1)) for user in args.user]
-    state = State(args.state, users)
+    state = State(args.state, users, args.factory)
     state.save()
     control = Control({action: getattr(args, action) for action in Control.ACTIONS}, args.control)
     peer = Server(state, control, args.json_ascii)

@@ -85,10 +85,64 @@ def _seed():
     return {"profiles": profiles, "users": users, "groups": groups, "serverInfo": info}
 
 
+def _factory_seed():
+    """A server as its installer leaves it: the administrator and the SMTP relay user, the profiles "Standard" and
+    "Mitarbeiter (alle)", the standard groups and filters, colours, topics, the contact user fields, the rule that
+    starts the workflows, and the edition with the archive extension and an active SMTP access port."""
+    stamp = now_days()
+
+    def base(ident, **fields):
+        return dict(ID=ident, Created=stamp, Modified=stamp, **fields)
+
+    profiles = [base(1, Name="Administratoren", UserRefs=[1], SystemRights=["Administration"],
+                     PersonalRights=["Items"]),
+                base(2, Name="Standard", PersonalRights=["Items"]),
+                base(3, Name="Mitarbeiter (alle)", PersonalRights=["Items"])]
+    users = [base(1, ProfileRef=1, ProfileName="Administratoren", State=1, Username="admin", Password="admin",
+                  FormattedName="Administrator"),
+             base(2, ProfileRef=1, ProfileName="Administratoren", State=0, Username="vxsmtp",
+                  Password="", FormattedName="SMTP-Relay")]
+    groups = [base(10, Name="Allgemein", Path="Allgemein", WorkSpace=0),
+              base(11, ParentRef=10, Name="Kontakte", Path="Allgemein\\Kontakte", WorkSpace=0, Order=1),
+              base(12, Name="Privat", Path="Privat", WorkSpace=2),
+              base(13, Name="Gesperrt", Path="Gesperrt", WorkSpace=1)]
+    for number, name in enumerate(("VOLANDRIX Operator", "Buchhaltung", "Einkauf", "Geschäftsleitung",
+                                   "Kundenservice", "Logistik", "Dokumenteneingang")):
+        groups.append(base(20 + number, Name=name, Path=name, WorkSpace=0, Order=number))
+    groups.append(base(30, ParentRef=21, Name="Mahnwesen", Path="Buchhaltung\\Mahnwesen", WorkSpace=0))
+    filters = [base(40 + number, Name=name, Path=name, WorkSpace=0, Order=number)
+               for number, name in enumerate(("VOLANDRIX OPERATOR", "ALLE MITARBEITER", "BUCHHALTUNG", "EINKAUF",
+                                              "GESCHÄFTSLEITUNG", "KUNDENSERVICE", "LOGISTIK", "Mir zugewiesen",
+                                              "Wichtig", "Erinnerungen Heute", "Spamverdacht", "Bearbeitet",
+                                              "Dokumenteneingang", "Freizugeben", "Dokumente", "Aufgaben",
+                                              "Notizen", "Dateien"))]
+    filters.append(base(60, Name="Offene Anfragen", Path="Offene Anfragen", WorkSpace=0, Order=20))
+    filters.append(base(61, Name="Gesperrte Ansicht", Path="Gesperrte Ansicht", WorkSpace=1, Order=21))
+    colors = [base(70, Name="Rot", Code=0x0000FF, WorkSpace=0), base(71, Name="Grün", Code=0x00FF00, WorkSpace=0),
+              base(72, Name="", Code=0xFF0000, WorkSpace=0)]
+    topics = [base(80, Name="Allgemein", Path="Allgemein", WorkSpace=0),
+              base(81, Name="Intern", Path="Intern", WorkSpace=1)]
+    userfields = [base(90 + number, Name=name, DataType=0, Kinds=1 << 8)
+                  for number, name in enumerate(("KRVContactKey", "KRVContactGroup", "Kontakttyp",
+                                                 "Lieferantennummer", "Kundennummer", "USt-IdNr", "IBAN", "BIC",
+                                                 "Belegabsender", "Belegempfaenger"))]
+    rules = [base(100, Name="Spamfilter", Order=1, State=1, Triggers=1),
+             base(101, Name="W O R K F L O W S", Order=5, State=1, Triggers=1)]
+    info = {"OnlineSince": stamp, "Version": "8.1 build 2040", "Connections": 1, "MaxConnections": 100,
+            "MethodCount": len(METHODS), "KeepAlive": True, "Compress": True, "Edition": 8,
+            "AccessSmtpPort": 2525, "PublicHost": "groupware.example", "PublicUrl": "https://groupware.example"}
+    return {"profiles": profiles, "users": users, "groups": groups, "filters": filters, "colors": colors,
+            "topics": topics, "userfields": userfields, "rules": rules, "serverInfo": info}
+
+
+# The stores whose objects lie in a tree; the server gives them their path from the names along it.
+TREE_STORES = ("groups", "filters", "topics")
+
+
 class State:
     """Everything the server knows. One lock guards it all; every handler runs under it."""
 
-    def __init__(self, state_file=None, users=()):
+    def __init__(self, state_file=None, users=(), factory=False):
         self.lock = threading.RLock()
         self.state_file = state_file
         self.stores = {store: {} for store in STORES}
@@ -98,7 +152,7 @@ class State:
         self.uploads = []  # (path, query, file name, size), for tests to look at
         self.info = complete("ServerInfo", {})
         self.next_id = 1000
-        seed = _seed()
+        seed = _factory_seed() if factory else _seed()
         if state_file and os.path.exists(state_file):
             with open(state_file, encoding="utf-8") as file:
                 seed = json.load(file)
@@ -234,6 +288,7 @@ class State:
         stamp = now_days()
         obj = copy.deepcopy(obj)
         obj.update(ID=self._new_id(), LockData=default("LockData"), Created=stamp, Modified=stamp)
+        self._set_path(store, obj)
         self.stores[store][obj["ID"]] = obj
         if create_locked:
             self.locks[(store, obj["ID"])] = session[0]
@@ -249,9 +304,17 @@ class State:
         for name in SERVER_FIELDS:
             updated[name] = current[name]
         updated["Modified"] = now_days()
+        self._set_path(store, updated)
         if store == "users" and not updated["Password"]:
             updated["Password"] = current["Password"]  # an account read back has no password to send
         self.stores[store][ident] = updated
+
+    def _set_path(self, store, obj):
+        # A client that names no path gets the one of the tree; one that names its own keeps it.
+        if store not in TREE_STORES or obj["Path"]:
+            return
+        parent = self.stores[store].get(obj["ParentRef"]) if obj["ParentRef"] else None
+        obj["Path"] = parent["Path"] + "\\" + obj["Name"] if parent else obj["Name"]
 
     def _lock(self, store, session, ident):
         self._find(store, ident)

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""A stand-in for the maker's web host: the release list and the setup programs over HTTPS.
+"""A stand-in for the maker's web host: the release list, the setup programs and the storage service over HTTPS.
 
     maker_peer.py --files DIR --cert FILE --key FILE [--https PORT] [--http PORT] [--log FILE]
                   [--fail PATH[=STATUS]]... [--hang PATH]... [--short PATH]...
                   [--redirect PATH=TARGET]... [--redirect-http PATH=TARGET]...
+                  [--storage FILE --storage-login USER:PASSWORD]
 
 Every GET of /files/volandrix/fenwix/NAME answers the file DIR/NAME (404 when there is none), so a test puts the
 release list "versions.json", its setup programs and their ".sig" files there. Requests without the user agent
@@ -16,10 +17,20 @@ For the PATH given: fail answers STATUS (500 by default); hang accepts the reque
 the file's whole length, sends half of it and closes; redirect answers 302 to TARGET on the HTTPS listener, and
 redirect-http to TARGET on the plain one. Each request is appended to the log file as "METHOD PATH". The server ends
 on SIGTERM or when its parent process is gone.
+
+The storage service, from which the initial set-up fetches its connection data once: the storage file holds a JSON
+object from installation key to what is stored for it, a JSON value sent as its JSON text (UTF-8) or a string sent
+as the body itself, so that a test can store a broken answer. The only request is
+GET /ptq/rest/storage/KEY/data?delete=1 over HTTPS with Basic authentication; it answers the stored body once and
+deletes the entry, as the real service does, so a key serves once. A wrong login gets 401, an unknown or spent key
+404, other queries 400. The log names these requests without their key.
 """
 
 import argparse
+import base64
+import binascii
 import http.server
+import json
 import os
 import signal
 import socketserver
@@ -27,8 +38,10 @@ import ssl
 import sys
 import threading
 import time
+import urllib.parse
 
 PREFIX = "/files/volandrix/fenwix/"
+STORAGE = "/ptq/rest/storage/"
 
 
 def pair(text, default=None):
@@ -45,9 +58,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def note(self):
         config = self.server.config
+        path = STORAGE + "KEY" if self.path.startswith(STORAGE) else self.path
         if config.log:
             with config.lock, open(config.log, "a", encoding="utf-8") as log:
-                log.write(f"{self.command} {self.path}\n")
+                log.write(f"{self.command} {path}\n")
 
     def answer(self, status, body=b"", headers=()):
         self.send_response(status)
@@ -57,10 +71,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def storage(self):
+        config = self.server.config
+        if config.storage is None or not isinstance(self.connection, ssl.SSLSocket):
+            return self.answer(404, b"not found\n")
+        scheme, _, token = self.headers.get("Authorization", "").partition(" ")
+        try:
+            login = base64.b64decode(token, validate=True).decode("utf-8") if scheme.lower() == "basic" else None
+        except (binascii.Error, UnicodeDecodeError):
+            login = None
+        if login != config.storage_login:
+            return self.answer(401, b"unauthorized\n", [("WWW-Authenticate", 'Basic realm="storage"')])
+        parts = urllib.parse.urlsplit(self.path)
+        encoded = parts.path[len(STORAGE):]
+        if not encoded.endswith("/data") or "/" in encoded[:-5] or len(encoded) == 5:
+            return self.answer(404, b"not found\n")
+        if urllib.parse.parse_qs(parts.query) != {"delete": ["1"]}:
+            return self.answer(400, b"only reading with delete=1 is offered\n")
+        with config.lock:
+            body = config.storage.pop(urllib.parse.unquote(encoded[:-5]), None)
+        if body is None:
+            return self.answer(404, b"no data for this key\n")
+        self.answer(200, body.encode("utf-8"), [("Content-Type", "application/json; charset=utf-8")])
+
     def do_GET(self):
         self.note()
         config = self.server.config
         path = self.path
+        if path.startswith(STORAGE):
+            return self.storage()
         if self.headers.get("User-Agent") != "KRV-Fenwix":
             return self.answer(403, b"unknown client\n")
         if path in config.hang:
@@ -131,13 +170,23 @@ def main(argv=None):
     parser.add_argument("--short", action="append", default=[], metavar="PATH")
     parser.add_argument("--redirect", action="append", default=[], metavar="PATH=TARGET")
     parser.add_argument("--redirect-http", action="append", default=[], metavar="PATH=TARGET")
+    parser.add_argument("--storage", help="JSON object from installation key to the data stored for it")
+    parser.add_argument("--storage-login", metavar="USER:PASSWORD")
     args = parser.parse_args(argv)
+    if bool(args.storage) != bool(args.storage_login):
+        parser.error("--storage and --storage-login go together")
+    storage = None
+    if args.storage:
+        with open(args.storage, encoding="utf-8") as file:
+            storage = {key: value if isinstance(value, str) else json.dumps(value, ensure_ascii=False)
+                       for key, value in json.load(file).items()}
 
     config = argparse.Namespace(
         files=args.files, log=args.log, lock=threading.Lock(),
         fail=dict(pair(item, "500") for item in args.fail), hang=set(args.hang), short=set(args.short),
         redirect=dict(pair(item) for item in args.redirect),
-        redirect_http=dict(pair(item) for item in args.redirect_http))
+        redirect_http=dict(pair(item) for item in args.redirect_http),
+        storage=storage, storage_login=args.storage_login)
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = ssl.TLSVersion.TLSv1_2

@@ -44,9 +44,15 @@ protected:
             "/usr/bin/Xvfb",
             std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
             std::map<std::string, std::string>{}, dir_ / "xvfb.out");
-        ASSERT_TRUE(test::WaitUntil([&] { return ReadFile(dir_ / "xvfb.out").find('\n') != std::string::npos; }));
-        std::string number = ReadFile(dir_ / "xvfb.out");
-        number = number.substr(0, number.find('\n'));
+        // Its warnings share that output, for example about a display that another server took first.
+        std::string number;
+        ASSERT_TRUE(test::WaitUntil([&] {
+            std::istringstream lines(ReadFile(dir_ / "xvfb.out"));
+            for (std::string line; std::getline(lines, line) && lines.good();) {
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) number = line;
+            }
+            return !number.empty();
+        }));
         display_ = ":" + number;
         windowManager_ = Start("/usr/bin/openbox", {});
         panel_ = Start("/usr/bin/trayer", {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",

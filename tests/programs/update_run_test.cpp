@@ -105,12 +105,12 @@ TEST_F(UpdateRun, InstallsTheOfferedReleaseAndRestartsIntoIt) {
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(running.Id) + "/exe"), oldProgram);
     EXPECT_EQ(ReadText(FENWIX_MAIN), ReadText(oldProgram));
     EXPECT_FALSE(fs::exists(ProgramDir / "Fenwix.old"));
-    const auto lockHeld = [] {
-        platform::ChildProcess probe({.Arguments = {FENWIX_STANDIN, "--probe"}});
-        probe.Wait();
-        return probe.ExitCode() == 3;
-    };
-    EXPECT_TRUE(test::WaitUntil(lockHeld, seconds(60)));
+    // Probing only once it holds the lock keeps the probe from taking the lock first.
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return test::HoldsFileLock(running.Id, "ED1A12E8-A986-4384-9156-14EC694D8C6A.lock"); }, seconds(60)));
+    platform::ChildProcess probe({.Arguments = {FENWIX_STANDIN, "--probe"}});
+    probe.Wait();
+    EXPECT_EQ(3U, probe.ExitCode());
     EXPECT_EQ(1U, RunningFenwix().size());
     EXPECT_NE(std::string::npos, Requests().find(".sig\n"));
 }

@@ -115,13 +115,16 @@ TEST_F(Restarter, StartsTheProgramAgainAndRemovesTheLeftovers) {
     EXPECT_TRUE(old->WaitFor(milliseconds(0)));
     EXPECT_FALSE(fs::exists(program_ / "Fenwix.old"));
     EXPECT_FALSE(fs::exists(program_ / "libeay32.old"));
+    std::int64_t newId = 0;
     ASSERT_TRUE(test::WaitUntil([&] {
         const auto running = Running(name_);
-        return running.size() == 1 && running.front().Id != oldId;
+        newId = running.size() == 1 ? running.front().Id : 0;
+        return newId != 0 && newId != oldId;
     }));
-    // The new one took the lock.
-    ASSERT_TRUE(test::WaitUntil(
-        [&] { return std::system(("'" + std::string(FENWIX_STANDIN) + "' --probe").c_str()) >> 8 == 3; }));
+    // The new one took the lock. Probing only once it holds it keeps the probe from taking it first.
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return test::HoldsFileLock(newId, "ED1A12E8-A986-4384-9156-14EC694D8C6A.lock"); }));
+    EXPECT_EQ(3, std::system(("'" + std::string(FENWIX_STANDIN) + "' --probe").c_str()) >> 8);
 
     // Nothing running: it is only started.
     KillProcessesByName(name_, false, milliseconds(5000));

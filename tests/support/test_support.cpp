@@ -4,8 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -74,6 +78,30 @@ std::string Bytes(std::initializer_list<int> bytes) {
     std::string out;
     for (const int byte : bytes) out += static_cast<char>(byte);
     return out;
+}
+
+bool HoldsFileLock(long long id, const std::string& nameSuffix) {
+    std::error_code error;
+    const std::filesystem::path fds = "/proc/" + std::to_string(id) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+        std::error_code linkError;
+        const std::string target = std::filesystem::read_symlink(fd.path(), linkError).string();
+        if (linkError || !target.ends_with(nameSuffix)) continue;
+        struct stat info {};
+        if (::stat(fd.path().c_str(), &info) != 0) continue;
+        // A line of /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 fe:01:5678 0 EOF".
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);) {
+            std::istringstream fields(line);
+            std::string number, kind, mode, access, device;
+            long long holder = 0;
+            fields >> number >> kind >> mode >> access >> holder >> device;
+            if (kind == "FLOCK" && access == "WRITE" && holder == id &&
+                device.ends_with(":" + std::to_string(info.st_ino)))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace test

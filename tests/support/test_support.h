@@ -45,4 +45,8 @@ int FreePort();
 // Bytes from a list of numbers, for byte-exact expectations.
 std::string Bytes(std::initializer_list<int> bytes);
 
+// Whether process id holds an exclusive lock on an open file whose name ends with nameSuffix. Looks without taking
+// the lock, so that asking never keeps the process from getting it.
+bool HoldsFileLock(long long id, const std::string& nameSuffix);
+
 } // namespace test
