@@ -39,8 +39,23 @@ bool TZelJsonParser::Next() {
     value_.clear();
     bool inKey = false;
     bool colonSeen = false;
-    bool escaped = false; // the previous character was an unescaped backslash
     bool complete = false;
+
+    // Copies a key's or a string's characters up to its closing quote, escapes as they stand, in runs rather than
+    // one character at a time: the answers are mostly text. True at the closing quote, which it leaves for the
+    // loop to step over; at the end of the text it leaves pos_ there, so that the loop stops.
+    auto readQuoted = [&](std::string& target) {
+        std::size_t end = pos_;
+        while (end < text_.size() && text_[end] != '"' && text_[end] != '\\') ++end;
+        target.append(text_.substr(pos_, end - pos_));
+        pos_ = end;
+        if (end == text_.size()) return false;
+        if (text_[end] == '"') return true;
+        // The backslash and the character that it escapes, which may be a quote.
+        target += '\\';
+        if (end + 1 < text_.size()) target += text_[++pos_];
+        return false;
+    };
 
     auto push = [&](TZelJsonTokenKind kind) {
         if (stack_.size() > kMaxDepth) {
@@ -54,7 +69,6 @@ bool TZelJsonParser::Next() {
     while (!complete && !failed_ && pos_ < text_.size()) {
         const char c = text_[pos_];
         bool advance = true;
-        bool nowEscaped = false;
         switch (stack_.back()) {
             case jtNone:
                 if (c == '{')
@@ -62,35 +76,24 @@ bool TZelJsonParser::Next() {
                 else if (c == '[')
                     push(jtArray);
                 break;
-            case jtBareValue:
-                if (IsBareChar(c)) {
-                    value_ += c;
-                } else {
-                    complete = true;
-                    // A closing bracket belongs to the container: it is read again by the next call.
-                    if (c == ']' || c == '}') advance = false;
+            case jtBareValue: {
+                std::size_t end = pos_;
+                while (end < text_.size() && IsBareChar(text_[end])) ++end;
+                value_.append(text_.substr(pos_, end - pos_));
+                pos_ = end;
+                if (end == text_.size()) {
+                    advance = false;
+                    break;
                 }
+                complete = true;
+                // A closing bracket belongs to the container: it is read again by the next call.
+                if (text_[end] == ']' || text_[end] == '}') advance = false;
                 break;
-            case jtStringValue:
-                if (escaped)
-                    value_ += c;
-                else if (c == '"')
-                    complete = true;
-                else {
-                    value_ += c;
-                    nowEscaped = c == '\\';
-                }
-                break;
+            }
+            case jtStringValue: complete = readQuoted(value_); break;
             case jtObject:
                 if (inKey) {
-                    if (escaped)
-                        key_ += c;
-                    else if (c == '"')
-                        inKey = false;
-                    else {
-                        key_ += c;
-                        nowEscaped = c == '\\';
-                    }
+                    inKey = !readQuoted(key_);
                 } else if (key_.empty()) {
                     if (c == '"')
                         inKey = true;
@@ -130,8 +133,7 @@ bool TZelJsonParser::Next() {
                 }
                 break;
         }
-        escaped = nowEscaped;
-        if (advance) ++pos_;
+        if (advance && pos_ < text_.size()) ++pos_;
     }
     return complete;
 }

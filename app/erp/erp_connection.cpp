@@ -299,7 +299,7 @@ std::vector<TResultSet> ReadResults(DBPROCESS* process, bool& failed) {
                 const char* name = dbcolname(process, c);
                 names.push_back(Utf8ToAnsi(name != nullptr ? name : ""));
             }
-            std::vector<std::vector<TErpField>> rows;
+            std::vector<TErpField> fields;
             for (;;) {
                 const auto row = dbnextrow(process);
                 if (row == NO_MORE_ROWS) break;
@@ -307,12 +307,9 @@ std::vector<TResultSet> ReadResults(DBPROCESS* process, bool& failed) {
                     failed = true;
                     break;
                 }
-                std::vector<TErpField> fields;
-                fields.reserve(static_cast<std::size_t>(columns));
                 for (int c = 1; c <= columns; ++c) fields.push_back(ReadField(process, c));
-                rows.push_back(std::move(fields));
             }
-            set.Rows = TErpQueryResult(std::move(names), std::move(rows));
+            set.Rows = TErpQueryResult(std::move(names), std::move(fields));
         }
         if (dbcount(process) >= 0) set.Count = dbcount(process);
         sets.push_back(std::move(set));

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "foundation/ansi.h"
@@ -152,7 +153,19 @@ std::string RowVersionToBytes(std::int64_t version) {
 // ---------------------------------------------------------------------------------------------------------------
 
 TErpQueryResult::TErpQueryResult(std::vector<std::string> columns, std::vector<std::vector<TErpField>> rows)
-    : columns_(std::move(columns)), rows_(std::move(rows)) {}
+    : columns_(std::move(columns)) {
+    fields_.reserve(rows.size() * columns_.size());
+    for (auto& row : rows) {
+        if (row.size() != columns_.size()) throw EErpError("A row does not have a field for every column");
+        std::move(row.begin(), row.end(), std::back_inserter(fields_));
+    }
+}
+
+TErpQueryResult::TErpQueryResult(std::vector<std::string> columns, std::vector<TErpField> fields)
+    : columns_(std::move(columns)), fields_(std::move(fields)) {
+    if (columns_.empty() ? !fields_.empty() : fields_.size() % columns_.size() != 0)
+        throw EErpError("A row does not have a field for every column");
+}
 
 std::int32_t TErpQueryResult::ColumnIndex(std::string_view name) const {
     for (std::size_t i = 0; i < columns_.size(); ++i)
@@ -161,7 +174,7 @@ std::int32_t TErpQueryResult::ColumnIndex(std::string_view name) const {
 }
 
 TErpRow TErpQueryResult::Row(std::size_t index) const {
-    if (index >= rows_.size()) throw EErpError("Row " + std::to_string(index) + " is beyond the last row");
+    if (index >= RowCount()) throw EErpError("Row " + std::to_string(index) + " is beyond the last row");
     return {*this, index};
 }
 
@@ -172,7 +185,8 @@ const TErpField& TErpRow::Field(std::string_view name) const {
 }
 
 const TErpField& TErpRow::Field(std::size_t column) const {
-    const auto& row = result_->rows_.at(index_);
-    if (column >= row.size()) throw EErpError("Field " + std::to_string(column) + " not found");
-    return row[column];
+    const auto width = result_->columns_.size();
+    if (index_ >= result_->RowCount()) throw EErpError("Row " + std::to_string(index_) + " is beyond the last row");
+    if (column >= width) throw EErpError("Field " + std::to_string(column) + " not found");
+    return result_->fields_[index_ * width + column];
 }

@@ -73,8 +73,11 @@ public:
 
 private:
     TKind kind_ = TKind::Null;
-    std::int64_t integer_ = 0;
-    double float_ = 0;
+    // Only the one that the kind names is ever read: a pass may hold the fields of every changed row at once.
+    union {
+        std::int64_t integer_ = 0;
+        double float_; // also a date-time's day count
+    };
     std::string text_; // text, decimal text or bytes
 };
 
@@ -102,9 +105,11 @@ class TErpQueryResult {
 public:
     TErpQueryResult() = default;
     TErpQueryResult(std::vector<std::string> columns, std::vector<std::vector<TErpField>> rows);
+    // fields holds the rows one after the other, each with a field for every column.
+    TErpQueryResult(std::vector<std::string> columns, std::vector<TErpField> fields);
 
-    [[nodiscard]] std::size_t RowCount() const { return rows_.size(); }
-    [[nodiscard]] bool Empty() const { return rows_.empty(); }
+    [[nodiscard]] std::size_t RowCount() const { return columns_.empty() ? 0 : fields_.size() / columns_.size(); }
+    [[nodiscard]] bool Empty() const { return RowCount() == 0; }
     [[nodiscard]] const std::vector<std::string>& ColumnNames() const { return columns_; }
     // The first column of that name, letter case ignored; -1 when there is none.
     [[nodiscard]] std::int32_t ColumnIndex(std::string_view name) const;
@@ -125,10 +130,11 @@ public:
         std::size_t index_;
     };
     [[nodiscard]] iterator begin() const { return {*this, 0}; }
-    [[nodiscard]] iterator end() const { return {*this, rows_.size()}; }
+    [[nodiscard]] iterator end() const { return {*this, RowCount()}; }
 
 private:
     friend class TErpRow;
     std::vector<std::string> columns_;
-    std::vector<std::vector<TErpField>> rows_;
+    // The rows in one block rather than a vector each: a pass may read every changed row of a large table at once.
+    std::vector<TErpField> fields_;
 };

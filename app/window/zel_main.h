@@ -40,7 +40,8 @@ struct TZelSimpleThreadProgress;
 
 // The updater's part of the groupware connection test. CheckForUpdate runs in the test's worker once the server has
 // answered; the window starts with the updater's check of the release list. UpdateApplication runs in the main
-// thread after the success dialog when CheckForUpdate named a release: it asks whether to install it, and does.
+// thread after the success dialog when CheckForUpdate named a release: it asks whether to install it, and does;
+// without one, the window asks itself.
 struct TZelConnectionTestUpdater {
     TZelUpdateCheck CheckForUpdate;
     std::function<void(const std::string& version)> UpdateApplication;
@@ -149,6 +150,8 @@ private:
     void CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result);
     // The updater's check of the maker's release list, with the deployment's values.
     [[nodiscard]] TZelUpdateCheck ReleaseCheck() const;
+    // After a successful groupware connection test that found a release: asks, then installs it.
+    void UpdateApplication(const std::string& version);
     // A failed user-started job: its first line, a line break and the cause.
     static void ShowJobError(const char* titleKey, std::string_view title, const char* firstLineKey,
                              std::string_view firstLine, const char* causeKey, const std::exception_ptr& exception);

@@ -10,6 +10,7 @@
 #include "app/pagejobs/zel_connectiontests.h"
 #include "app/update/zel_update.h"
 #include "app/window/zel_data.h"
+#include "app/window/zel_jobupdateprogress.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_page_helpers.h"
 #include "foundation/ansi.h"
@@ -18,18 +19,6 @@
 #include "ui/zel_messagedlg.h"
 
 namespace {
-
-// The updater's view of the connection test's worker.
-class TJobUpdateProgress final : public TZelUpdateProgress {
-public:
-    explicit TJobUpdateProgress(TZelJobProgress& job) : job_(job) {}
-    void SetMax(std::int32_t value) override { job_.SetMax(value); }
-    void SetPosition(std::int32_t value) override { job_.SetPosition(value); }
-    [[nodiscard]] bool Finished() const override { return job_.Finished(); }
-
-private:
-    TZelJobProgress& job_;
-};
 
 void ShowTestSucceeded(const char* titleKey, const char* okKey) {
     ShowMessageDlg(ZelLangText(titleKey, "Verbindung testen"),
@@ -124,7 +113,10 @@ void TZelMain::CheckConnection() {
 void TZelMain::CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result) {
     if (!success) return;
     ShowTestSucceeded("TZelMain.CheckConnectionCaption", "TZelMain.CheckConnectionOk");
-    if (result.UpdateAvailable && connectionTestUpdater_.UpdateApplication) {
+    if (!result.UpdateAvailable) return;
+    if (connectionTestUpdater_.UpdateApplication) {
         connectionTestUpdater_.UpdateApplication(result.UpdateVersion);
+    } else {
+        UpdateApplication(result.UpdateVersion);
     }
 }

@@ -345,6 +345,9 @@ def form_decode(text):
 
 class HttpHandler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # The head and the body of an answer go out in two writes; with Nagle's algorithm the body would wait for the
+    # client's delayed acknowledgement of the head, some milliseconds on every call.
+    disable_nagle_algorithm = True
 
     def log_message(self, format, *args):
         pass

@@ -24,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
+// The file behind the program's single-instance lock.
+constexpr auto kLockFile = "ED1A12E8-A986-4384-9156-14EC694D8C6A.lock";
+
 class Restarter : public testing::Test {
 protected:
     Restarter() {
@@ -108,7 +111,9 @@ TEST_F(Restarter, StartsTheProgramAgainAndRemovesTheLeftovers) {
     const std::int64_t oldId = Running(name_).front().Id;
     std::ofstream(program_ / "Fenwix.old") << "old";
     std::ofstream(program_ / "libeay32.old") << "old";
-    // The lock is held, so a second start would end at once.
+    // The lock is held, so a second start would end at once. Probing only once it holds it keeps the probe from
+    // taking it first.
+    ASSERT_TRUE(test::WaitUntil([&] { return test::HoldsFileLock(oldId, kLockFile); }));
     EXPECT_EQ(3, std::system(("'" + std::string(FENWIX_STANDIN) + "' --probe").c_str()) >> 8);
 
     RestartProgram(program_, name_, milliseconds(5000));
@@ -121,9 +126,8 @@ TEST_F(Restarter, StartsTheProgramAgainAndRemovesTheLeftovers) {
         newId = running.size() == 1 ? running.front().Id : 0;
         return newId != 0 && newId != oldId;
     }));
-    // The new one took the lock. Probing only once it holds it keeps the probe from taking it first.
-    ASSERT_TRUE(
-        test::WaitUntil([&] { return test::HoldsFileLock(newId, "ED1A12E8-A986-4384-9156-14EC694D8C6A.lock"); }));
+    // The new one took the lock.
+    ASSERT_TRUE(test::WaitUntil([&] { return test::HoldsFileLock(newId, kLockFile); }));
     EXPECT_EQ(3, std::system(("'" + std::string(FENWIX_STANDIN) + "' --probe").c_str()) >> 8);
 
     // Nothing running: it is only started.

@@ -74,6 +74,10 @@ TEST(JsonRpc, TokenizerDeliversOneTokenPerCall) {
               "string:2:version=1.1 object:2:result bare:3:ID=5 object:1 bare:2:error=null none:0 end");
     EXPECT_EQ(Tokens(R"([1,[2],"a"])"), "bare:2=1 array:2 bare:3=2 array:1 string:2=a none:0 end");
     EXPECT_EQ(Tokens(R"({"k\"ey" : "v\"al"})"), R"(string:2:k\"ey=v\"al none:0 end)");
+    // An escaped backslash does not escape the quote after it; text that ends inside a value gives no token.
+    EXPECT_EQ(Tokens(R"({"a\\":["b\\",2]})"), R"(array:2:a\\ string:3=b\\ bare:3=2 object:1 none:0 end)");
+    EXPECT_EQ(Tokens(R"({"a":"x\)"), "end");
+    EXPECT_EQ(Tokens("[12"), "end");
     // A brace where an array expects an element ends the reading.
     EXPECT_EQ(Tokens("[1,}"), "bare:2=1 failed");
     EXPECT_EQ(Tokens("[}]"), "failed");

@@ -414,4 +414,37 @@ TEST_F(MainWindowPeers, CancelEndsATestWhileItsServerIsSilent) {
     }
 }
 
+TEST_F(MainWindowPeers, AReleaseFoundByTheGroupwareTestIsOfferedAndAFailedInstallationShown) {
+    main_->SetConnectionTestUpdater(
+        {[](TZelJobProgress&, TZelRpcClient&) { return std::optional<std::string>("9.9.1"); }, {}});
+    std::vector<Shown> seen;
+    const auto record = [&seen](TZelMessageDlg& dialog) {
+        seen.push_back({true, dialog.Kind(), dialog.Title(), dialog.MessageText()});
+    };
+    // The success, then the question, answered with its first button, then the failure: the deployment names no
+    // maker's host to download from.
+    test::WhenModal<TZelMessageDlg>([&](TZelMessageDlg& success) {
+        record(success);
+        test::WhenModal<TZelMessageDlg>([&](TZelMessageDlg& question) {
+            record(question);
+            test::WhenModal<TZelMessageDlg>([&](TZelMessageDlg& failure) {
+                record(failure);
+                failure.done(mrOk);
+            });
+            question.done(100);
+        });
+        success.done(mrOk);
+    });
+    OpenPage("cxTSConnection");
+    QTest::mouseClick(Child<QPushButton>("cxButtonTestConnection"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3 && Idle(); }, 60000));
+    EXPECT_EQ(seen[0].Kind, mkInformation);
+    EXPECT_EQ(seen[1].Kind, mkConfirmation);
+    EXPECT_EQ(seen[1].Title, "Aktualisierung verfügbar"_ansi);
+    EXPECT_EQ(seen[2].Kind, mkError);
+    EXPECT_EQ(seen[2].Title, "Anwendung aktualisieren");
+    EXPECT_EQ(seen[2].Text.substr(0, seen[2].Text.find('\r')),
+              "Fehler beim Herunterladen und Aktualisieren der Anwendung!");
+}
+
 } // namespace

@@ -1,7 +1,11 @@
-// How much reading an answer into records costs beyond walking its text: an answer of 1,000 contacts in each
-// encoding, read into records, against the bare pass of the XML pull parser or the JSON tokenizer over it.
+// How much reading an answer into records costs beyond parsing its text: an answer of 1,000 contacts in each
+// encoding, read into records, against a general parser's bare parse of the same text (pugixml's and RapidJSON's
+// trees), and against the bare pass of the program's own XML pull parser or JSON tokenizer over it.
 
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+
+#include <pugixml.hpp>
 
 #include <string>
 
@@ -126,6 +130,16 @@ void XmlBareParse(benchmark::State& state) {
     }
 }
 
+void XmlPugixml(benchmark::State& state) {
+    const std::string& text = XmlAnswer();
+    for (auto _ : state) {
+        pugi::xml_document document;
+        const auto parsed = document.load_buffer(text.data(), text.size());
+        if (!parsed) state.SkipWithError(parsed.description());
+        benchmark::DoNotOptimize(document.first_child());
+    }
+}
+
 void XmlIntoRecords(benchmark::State& state) {
     const std::string& text = XmlAnswer();
     for (auto _ : state) {
@@ -144,6 +158,16 @@ void JsonBareParse(benchmark::State& state) {
         std::size_t tokens = 0;
         while (parser.Next()) ++tokens;
         benchmark::DoNotOptimize(tokens);
+    }
+}
+
+void JsonRapidJson(benchmark::State& state) {
+    const std::string& text = JsonAnswer();
+    for (auto _ : state) {
+        rapidjson::Document document;
+        document.Parse(text.data(), text.size());
+        if (document.HasParseError()) state.SkipWithError("RapidJSON cannot parse the answer");
+        benchmark::DoNotOptimize(document.MemberCount());
     }
 }
 
@@ -173,8 +197,10 @@ void RpcpIntoRecords(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(XmlBareParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(XmlPugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(XmlIntoRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonBareParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonRapidJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(JsonIntoRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(RpcpIntoRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
