@@ -30,13 +30,15 @@
 #include <variant>
 #include <vector>
 
+#include "app/erp/erp_settings.h"
 #include "app/erp/erp_statement.h"
 #include "app/settings/settings.h"
 #include "app/settings/settings_file.h"
 #include "app/sync/zel_sync.h"
-#include "app/window/zel_erpdatabase.h"
+#include "app/sync/zel_syncerp.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_systempassword.h"
+#include "foundation/zel_utils.h"
 #include "platform/process.h"
 #include "rpc/zel_jsonclient.h"
 #include "rpc/zel_rpcerror.h"
@@ -45,6 +47,7 @@
 #include "tests/programs/program_process.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
+#include "ui/zel_jobprogress.h"
 
 namespace {
 
@@ -211,20 +214,12 @@ public:
     std::unique_ptr<TZelSyncQuery> NewQuery() override {
         return std::make_unique<RecordingQuery>(inner_->NewQuery(), events_, waits_);
     }
+    void Abort() noexcept override { inner_->Abort(); }
 
 private:
     std::unique_ptr<TZelSyncDatabase> inner_;
     std::vector<Event>* events_;
     Waits* waits_;
-};
-
-class QuietProgress final : public TZelSyncProgress {
-public:
-    void SetCaption(std::string_view) override {}
-    void SetDetail(std::string_view) override {}
-    void SetPosition(std::int32_t) override {}
-    void SetMax(std::int32_t) override {}
-    [[nodiscard]] bool Finished() const override { return false; }
 };
 
 struct PassResult {
@@ -235,22 +230,23 @@ struct PassResult {
 // One pass as the program runs it; state carries the row versions from pass to pass.
 PassResult RunPass(const Database& database, TZelRpcClient& client, const std::filesystem::path& dataDir,
                    TZelSyncState& state, std::vector<Event>* events, Waits* waits = nullptr) {
-    TZelSyncOptions options;
+    TSettings options;
     options.BlockSizeContacts = 0;
     options.SelectedContactGroup = 2;
-    options.DataDir = dataDir;
+    options.LastCustomerRowVersion = state.LastCustomerRowVersion;
+    options.LastSupplierRowVersion = state.LastSupplierRowVersion;
     PassResult result;
     TZelSyncHooks hooks;
     const auto settings = database.Settings();
     const auto& ca = database.Ca();
     hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
-        return std::make_unique<RecordingDatabase>(OpenErpDatabase(settings, ca, std::make_shared<TZelErpAbort>()),
-                                                   events, waits);
+        return std::make_unique<RecordingDatabase>(OpenErpSyncDatabase(ErpConnectionSettings(settings, ca)), events,
+                                                   waits);
     };
     hooks.SaveRowVersions = [&](const TZelSyncState& reached) { state = reached; };
     hooks.ContactFailed = [&](const std::string&) { ++result.Failed; };
-    TZelSyncPass pass(options, state, hooks, nullptr);
-    QuietProgress progress;
+    TZelSyncPass pass(options, dataDir, PerfCounter(), hooks, nullptr);
+    TZelJobState progress;
     const auto start = Clock::now();
     pass.SyncPassExecute(progress, client);
     result.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
