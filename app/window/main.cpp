@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 #include <QtGlobal>
@@ -66,9 +67,12 @@ int main(int argc, char* argv[]) {
         TZelLang lang;
         ZelLang = &lang;
         {
-            TZelData data;
+            // A deployment file that cannot be read is shown like any other failure to start, not left to end the
+            // process unexplained.
+            std::optional<TZelData> data;
             std::unique_ptr<TZelMain> window;
             try {
+                data.emplace();
                 window = std::make_unique<TZelMain>(pool, DefaultSettingsPlace(GetSkinsFolder()));
             } catch (const std::exception& e) {
                 ShowMessageDlg("KRV-Fenwix", e.what(), mkError, {mrOk});
