@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/sync/zel_synclog.h"
@@ -70,13 +71,51 @@ void RpcpHeader(std::string_view data) {
     if (!again.LoadFromString(line)) std::abort();
 }
 
-// Every part with its texts and attributes, as a reader of the parts sees them; the parser owns no copy, so the
-// document must stay alive and zero-terminated while it is read.
-void Xml(std::string_view data) {
+// A folder of this run's own, private to the user, gone when the run ends.
+class TScratchFolder {
+public:
+    TScratchFolder() {
+        std::string folder = (std::filesystem::temp_directory_path() / "fenwix-fuzz-XXXXXX").string();
+        if (mkdtemp(folder.data()) == nullptr) std::abort();
+        folder_ = folder;
+    }
+    ~TScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+    [[nodiscard]] std::filesystem::path File() const { return folder_ / "input"; }
+
+private:
+    std::filesystem::path folder_;
+};
+
+std::filesystem::path ScratchFile() {
+    static const TScratchFolder scratch;
+    return scratch.File();
+}
+
+void WriteScratch(std::string_view data) {
+    std::ofstream out(ScratchFile(), std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out.flush()) std::abort();
+}
+
+// Every part with its texts and attributes, as a reader of the parts sees them; the parser owns no copy of
+// attached text, so the document must stay alive and zero-terminated while it is read. A document read from a file
+// may name files beside it as external entities and subsets: the scratch folder holds only the document itself,
+// so an entity that names "input" takes the document in again.
+void Xml(std::string_view data, bool fromFile) {
     const std::string document(data);
     TXmlParser parser;
     parser.SetCollapseWhiteSpace(!data.empty() && (data[0] & 1) != 0);
-    parser.AttachText(document);
+    if (fromFile) {
+        WriteScratch(data);
+        if (!parser.LoadFromFile(ScratchFile())) std::abort();
+    } else {
+        parser.AttachText(document);
+    }
     parser.Rewind();
     std::size_t sum = 0;
     while (parser.NextPart()) {
@@ -86,12 +125,31 @@ void Xml(std::string_view data) {
     if (sum == SIZE_MAX) std::abort();
 }
 
+// Every value read as the program reads values: as text and as a number.
+void WalkJson(const TZelJsonMap& map);
+
+void WalkJson(TZelJsonItem& item) {
+    switch (item.Kind()) {
+        case jkObject: WalkJson(item.AsObject().Map()); break;
+        case jkArray:
+            for (std::int32_t i = 0; i < item.AsArray().Count(); ++i) WalkJson(item.AsArray().GetItem(i));
+            break;
+        default: (void)item.AsString(); (void)item.AsInt64();
+    }
+}
+
+void WalkJson(const TZelJsonMap& map) {
+    for (const auto& member : map) WalkJson(*member.Item);
+}
+
 void JsonObject(std::string_view data) {
+    TZelJsonObject object;
     try {
-        TZelJsonObject object;
         object.LoadFromString(data);
     } catch (const EJsonError&) {
+        return;
     }
+    WalkJson(object.Map());
 }
 
 void JsonTokens(std::string_view data) {
@@ -100,21 +158,6 @@ void JsonTokens(std::string_view data) {
     parser.Start();
     while (parser.Next()) {
     }
-}
-
-std::filesystem::path ScratchFile() {
-    static const std::filesystem::path file = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "fenwix-fuzz-XXXXXX").string();
-        if (mkdtemp(folder.data()) == nullptr) std::abort();
-        return std::filesystem::path(folder) / "input";
-    }();
-    return file;
-}
-
-void WriteScratch(std::string_view data) {
-    std::ofstream out(ScratchFile(), std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!out.flush()) std::abort();
 }
 
 void IniFile(std::string_view data) {
@@ -222,7 +265,7 @@ std::vector<std::string> Seeds(std::string_view reader) {
         header.SaveToString(line);
         return {line};
     }
-    if (reader == "xml") {
+    if (reader == "xml" || reader == "xmlfile") {
         std::vector<std::string> seeds = AnswerSeeds(pkXmlRpc);
         seeds.emplace_back(
             "<?xml version='1.0' encoding='windows-1252' standalone='yes'?>\n"
@@ -235,8 +278,10 @@ std::vector<std::string> Seeds(std::string_view reader) {
             "  <!ENTITY % p 'x'>\n"
             "  <!NOTATION gif SYSTEM 'image/gif'>\n"
             "  <!ENTITY pic SYSTEM 'pic.gif' NDATA gif>\n"
+            "  <!ENTITY self SYSTEM 'input'>\n"
             "  <?note text?><!-- comment -->\n"
-            "]><order by='&co;'>&co; &outer;&#233;&#x20AC;<item tags=' a b '/><![CDATA[<raw>]]></order>");
+            "]><order by='&co;'>&co; &outer;&#233;&#x20AC;<item tags=' a b ' "
+            "self='&self;'/>&self;<![CDATA[<raw>]]></order>");
         return seeds;
     }
     if (reader == "json") {
@@ -269,7 +314,8 @@ constexpr TReaderEntry kReaders[] = {
     {"xmlrpc", [](std::string_view d) { DecodeAnswer(pkXmlRpc, d); }},
     {"jsonrpc", [](std::string_view d) { DecodeAnswer(pkJsonRpc, d); }},
     {"rpcpheader", RpcpHeader},
-    {"xml", Xml},
+    {"xml", [](std::string_view d) { Xml(d, false); }},
+    {"xmlfile", [](std::string_view d) { Xml(d, true); }},
     {"json",
      [](std::string_view d) {
          JsonObject(d);
