@@ -125,7 +125,7 @@ void Xml(std::string_view data, bool fromFile) {
     if (sum == SIZE_MAX) std::abort();
 }
 
-// Every value read as the program reads values: as text and as a number.
+// Every value read as the program reads values: as text, and a number or string as a number too.
 void WalkJson(const TZelJsonMap& map);
 
 void WalkJson(TZelJsonItem& item) {
@@ -134,6 +134,7 @@ void WalkJson(TZelJsonItem& item) {
         case jkArray:
             for (std::int32_t i = 0; i < item.AsArray().Count(); ++i) WalkJson(item.AsArray().GetItem(i));
             break;
+        case jkBoolean: (void)item.AsString(); break;
         default: (void)item.AsString(); (void)item.AsInt64();
     }
 }
