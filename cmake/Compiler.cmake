@@ -17,6 +17,12 @@ if(FENWIX_SANITIZE)
     add_link_options(-fsanitize=${FENWIX_SANITIZE})
 endif()
 
+# Instruments every library for coverage-guided fuzzing; only the harness links the fuzzer's main.
+option(FENWIX_FUZZ "Build the libFuzzer harness over the readers of outside bytes (clang only)" OFF)
+if(FENWIX_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

@@ -1,6 +1,7 @@
 #include "foundation/zel_inifile.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "foundation/ansi.h"
@@ -88,7 +89,20 @@ void TZelIniFile::Load() {
 }
 
 void TZelIniFile::Parse(std::string_view text) {
+    // Keys are appended as they come and each section is sorted once at the end, with indexes of the names seen so
+    // far: looking up and inserting line by line costs the square of the lines, minutes for a large hostile file.
+    // The outcome is the same as writing the lines in turn: a section and a key keep the spelling they first had, a
+    // repeated key takes the last value given to it, and a bare key leaves a present one as it is.
+    std::map<std::string, std::size_t, AnsiTextLess> sectionIndex;
+    std::vector<std::map<std::string, std::size_t, AnsiTextLess>> keyIndex;
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        sectionIndex.emplace(sections_[i].first, i);
+        auto& keys = keyIndex.emplace_back();
+        for (std::size_t k = 0; k < sections_[i].second.items_.size(); ++k)
+            keys.emplace(sections_[i].second.items_[k].Key, k);
+    }
     std::string section;
+    std::size_t current = sections_.size(); // the section of the header last read, when it holds keys already
     std::size_t pos = 0;
     while (pos < text.size()) {
         // CR LF, a lone CR and a lone LF each end a line.
@@ -101,15 +115,32 @@ void TZelIniFile::Parse(std::string_view text) {
         if (LooksLikeHeader(line)) {
             // The section comes into being with its first key, so a header without keys leaves no trace.
             section = line.substr(1, line.size() - 2);
+            const auto found = sectionIndex.find(section);
+            current = found == sectionIndex.end() ? sections_.size() : found->second;
             continue;
         }
         if (section.empty()) continue;
-        if (const auto equals = line.find('='); equals != std::string_view::npos) {
-            PutString(section, line.substr(0, equals), line.substr(equals + 1));
-        } else if (!line.starts_with('#')) {
-            PutKey(section, line);
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos && line.starts_with('#')) continue;
+        if (current == sections_.size()) {
+            sectionIndex.emplace(section, current);
+            sections_.emplace_back(section, TZelIniItemList{});
+            keyIndex.emplace_back();
         }
+        auto& items = sections_[current].second.items_;
+        const auto key = line.substr(0, equals);
+        auto [at, inserted] = keyIndex[current].emplace(std::string(key), items.size());
+        if (inserted) items.push_back(TZelIniItem{std::string(key), {}, false});
+        if (equals != std::string_view::npos) {
+            items[at->second].Value = line.substr(equals + 1);
+            items[at->second].HasValue = true;
+        }
+        modified_ = true;
     }
+    for (auto& [name, list] : sections_)
+        std::sort(list.items_.begin(), list.items_.end(), [](const TZelIniItem& left, const TZelIniItem& right) {
+            return std::is_lt(AnsiCompareText(left.Key, right.Key));
+        });
 }
 
 bool TZelIniFile::Save() {

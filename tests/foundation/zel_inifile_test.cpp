@@ -95,6 +95,41 @@ TEST(IniFile, ReadsTheDialectAndWritesItBackSorted) {
               "\r\n");
 }
 
+// Files far larger than the program writes, in shapes that cost the square of their lines when every line is
+// looked up and inserted in turn: such a file must still read in one pass, and read right.
+TEST(IniFile, ReadsHugeFilesOfManyKeysOrSections) {
+    constexpr int kLines = 30000;
+    struct Case {
+        const char* name;
+        std::string (*line)(int);
+        const char* section;
+        const char* key;
+        int sections;
+    };
+    const Case cases[] = {
+        {"keys in one section",
+         [](int i) {
+             return (i == 0 ? "[S]\n" : "") + ("k" + std::to_string(i % (kLines / 2)) + "=" + std::to_string(i)) + "\n";
+         },
+         "s", "K0", 1},
+        {"sections of one key",
+         [](int i) { return "[s" + std::to_string(i % (kLines / 2)) + "]\nk=" + std::to_string(i) + "\n"; }, "S0", "k",
+         kLines / 2},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        std::string text;
+        for (int i = 0; i < kLines; ++i) text += c.line(i);
+        Save(dir / "Big.ini", text);
+        TZelIniFile ini(dir / "Big.ini");
+        // Every name came twice: the second value wins.
+        EXPECT_EQ(ini.ReadInteger(c.section, c.key, -1), kLines / 2) << c.name;
+        const auto* section = ini.GetSection(c.section);
+        ASSERT_NE(section, nullptr) << c.name;
+        EXPECT_EQ(section->Count(), c.sections == 1 ? kLines / 2 : 1) << c.name;
+    }
+}
+
 TEST(IniFile, WritesAndLifecycle) {
     test::TempDir dir;
     const auto file = dir / "new.ini";
