@@ -124,7 +124,7 @@ TEST(ErpValues, RowVersionsAreBigEndianSigned) {
 }
 
 TEST(ErpValues, FieldsConvertAndNullReadsAsNothing) {
-    const TErpField null;
+    const TErpField null{};
     EXPECT_EQ(null.AsString(), "");
     EXPECT_EQ(null.AsInt64(), 0);
     EXPECT_EQ(null.AsFloat(), 0);
