@@ -248,6 +248,29 @@ TEST_F(SetupWindow, TheKeyFromAnEmptyDataFolderSetsUpBothSidesSavesTheSettingsAn
     EXPECT_EQ(logs.find(kKey), std::string::npos);
     EXPECT_EQ(logs.find("Ge-heim"), std::string::npos);
     EXPECT_EQ(logs.find("auth="), std::string::npos);
+
+    // The set-up by hand needs all seven connection fields, and asks first; "Nein" leaves everything alone.
+    QPushButton* manual = main_->SettingsPage().ManualSetup();
+    auto* erpPassword = main_->findChild<QLineEdit*>(QStringLiteral("cxEditKRVLoginPassword"));
+    ASSERT_NE(erpPassword, nullptr);
+    EXPECT_TRUE(manual->isEnabled());
+    const QString password = erpPassword->text();
+    erpPassword->clear();
+    EXPECT_FALSE(manual->isEnabled());
+    erpPassword->setText(password);
+    EXPECT_TRUE(manual->isEnabled());
+    auto asked = std::make_shared<Shown>();
+    test::WhenModal<TZelMessageDlg>([asked](TZelMessageDlg& dialog) {
+        asked->Seen = true;
+        asked->Kind = dialog.Kind();
+        asked->Text = dialog.MessageText();
+        dialog.done(101);
+    });
+    main_->cxButtonManualSetupClick();
+    EXPECT_TRUE(asked->Seen);
+    EXPECT_EQ(asked->Kind, mkConfirmation);
+    EXPECT_EQ(asked->Text.rfind("ACHTUNG:", 0), 0U);
+    EXPECT_FALSE(threads_.HasThreadsOfOwner(main_.get()));
 }
 
 TEST_F(SetupWindow, AnAnswerOfWrongTypesShowsTheFailureAndLeavesTheWindowAsItWas) {
