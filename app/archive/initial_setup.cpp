@@ -1,6 +1,7 @@
 #include "app/archive/initial_setup.h"
 
 #include <chrono>
+#include <string>
 
 #include "foundation/zel_json_object.h"
 #include "foundation/zel_systempassword.h"
@@ -136,6 +137,17 @@ void ApplyInitialSetupData(TSettings& settings, const TInitialSetupData& data) {
     settings.Connection.Password = data.Connection.Password;
     settings.Connection.ProtocolKind = TProtocolKind::Rpcp;
     settings.Connection.Port = 9000;
+    // A server on another port than the usual one is handed out as "host:port".
+    const std::string& host = data.Connection.Host;
+    const auto colon = host.rfind(':');
+    if (colon != std::string::npos && colon > 0 && host.find(':') == colon && colon + 1 < host.size() &&
+        colon + 6 >= host.size() && host.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        const int port = std::stoi(host.substr(colon + 1));
+        if (port > 0 && port < 65536) {
+            settings.Connection.Host = host.substr(0, colon);
+            settings.Connection.Port = port;
+        }
+    }
     settings.Connection.ConnectTimeout = 10;
     settings.Connection.ReadTimeout = 60;
     settings.Connection.PoolSize = 4;

@@ -79,7 +79,7 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
     panelLayout->setContentsMargins(8, 8, 8, 8);
     pageControl_ = new TZelPageControl(panelMain_);
     pageControl_->setObjectName(QStringLiteral("ZelPageControl"));
-    initialSetupPage_ = NewEmptyPage("cxTSInitialSetup", pageControl_);
+    setupPage_ = new TZelSetupPage(pageControl_);
     settingsPage_ = new TZelSettingsPage(pageControl_);
     databasePage_ = new TZelDatabasePage(pageControl_);
     connectionPage_ = new TZelConnectionPage(pageControl_);
@@ -89,7 +89,7 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
     filterLayout->setContentsMargins(0, 0, 0, 0);
     filterLayout->addWidget(contactFilter_);
     contactGroupPage_ = new TZelContactGroupPage(pageControl_);
-    pageControl_->addTab(initialSetupPage_, QStringLiteral("Ersteinrichtung"));
+    pageControl_->addTab(setupPage_, QStringLiteral("Ersteinrichtung"));
     pageControl_->addTab(settingsPage_, QStringLiteral("Einstellungen"));
     pageControl_->addTab(databasePage_, QStringLiteral("KRV MS-SQL Verbindung"));
     pageControl_->addTab(connectionPage_, QStringLiteral("VOLANDRIX Verbindung"));
@@ -101,6 +101,7 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
     connect(contactGroupPage_, &TZelContactGroupPage::ReloadGroups, this, [this] { UpdateGroups(); });
     connect(databasePage_->CheckConnection(), &QPushButton::clicked, this, [this] { CheckDatabase(); });
     connect(connectionPage_->TestConnection(), &QPushButton::clicked, this, [this] { cxButtonTestConnectionClick(); });
+    WireSetup();
 
     setFixedSize(800, 600);
     // Shown modally, yet the tray and its menu stay usable beside it.
@@ -248,15 +249,15 @@ void TZelMain::ShowOrStart() {
     if (settings_.InitialSetup) {
         saveAndClose_->setVisible(false);
         for (int i = 0; i < pageControl_->count(); ++i) {
-            pageControl_->setTabVisible(i, pageControl_->widget(i) == initialSetupPage_);
+            pageControl_->setTabVisible(i, pageControl_->widget(i) == setupPage_);
         }
-        pageControl_->setCurrentWidget(initialSetupPage_);
+        pageControl_->setCurrentWidget(setupPage_);
         if (!isVisible()) exec();
         return;
     }
     saveAndClose_->setVisible(true);
     for (int i = 0; i < pageControl_->count(); ++i) {
-        pageControl_->setTabVisible(i, pageControl_->widget(i) != initialSetupPage_);
+        pageControl_->setTabVisible(i, pageControl_->widget(i) != setupPage_);
     }
     pageControl_->setCurrentWidget(settingsPage_);
 
@@ -279,13 +280,13 @@ void TZelMain::ShowOrStart() {
 void TZelMain::closeEvent(QCloseEvent* event) {
     if (closing_) {
         closing_ = false;
+    } else if (settings_.InitialSetup) {
+        // Closing the set-up ends the program, also while its download or the archive set-up is pending.
+        Terminate();
     } else if (SimpleThreadManager != nullptr && SimpleThreadManager->HasThreadsOfOwner(this) && !SyncActive()) {
         // A connection test or a list that is being loaded still needs the window.
         event->ignore();
         return;
-    } else if (settings_.InitialSetup) {
-        // Closing the set-up ends the program.
-        Terminate();
     }
     event->accept();
     done(QDialog::Rejected);

@@ -35,6 +35,10 @@ class TZelPageControl;
 class TZelRpcClientManager;
 class TZelSession;
 class TZelSettingsPage;
+class TZelSetupPage;
+struct TArchiveSetupOptions;
+struct TArchiveSetupResult;
+struct TInitialSetupData;
 class TZelSimpleThread;
 struct TZelSimpleThreadProgress;
 
@@ -93,6 +97,15 @@ public:
     void cxButtonTestConnectionClick();
     void CheckConnection();
     void SetConnectionTestUpdater(TZelConnectionTestUpdater updater) { connectionTestUpdater_ = std::move(updater); }
+
+    // The initial set-up by installation key, and the archive set-up that it ends with or that the settings page
+    // starts by hand. Only the archive set-up's success saves the settings.
+    void StartInitialSetup();
+    void SetupKrvArchive();
+    void cxButtonSetup2Click();
+    void cxButtonManualSetupClick();
+    [[nodiscard]] TZelSetupPage& SetupPage() const { return *setupPage_; }
+    [[nodiscard]] TZelSettingsPage& SettingsPage() const { return *settingsPage_; }
 
     // The tray and the menus.
     void ApplySkin(std::string fileName, std::string skinName);
@@ -156,6 +169,13 @@ private:
     static void ShowJobError(const char* titleKey, std::string_view title, const char* firstLineKey,
                              std::string_view firstLine, const char* causeKey, const std::exception_ptr& exception);
     void Log(const std::string& message) const;
+    void WireSetup();
+    void ConnectionFieldsChanged();
+    void InitialSetupTerminate(const TInitialSetupData& setupData);
+    void InitialSetupError(const std::exception_ptr& exception);
+    [[nodiscard]] TArchiveSetupOptions ArchiveSetupOptions() const;
+    void SetupKrvArchiveError(const std::exception_ptr& exception);
+    void SetupKrvArchiveTerminate(const TArchiveSetupResult& result);
 
     TZelRpcClientManager& pool_;
     TSettingsPlace place_;
@@ -181,7 +201,7 @@ private:
     QMenuBar* menuBar_ = nullptr;
     TZelPageControl* pageControl_ = nullptr;
     QWidget* panelMain_ = nullptr;
-    QWidget* initialSetupPage_ = nullptr;
+    TZelSetupPage* setupPage_ = nullptr;
     TZelSettingsPage* settingsPage_ = nullptr;
     TZelDatabasePage* databasePage_ = nullptr;
     TZelConnectionPage* connectionPage_ = nullptr;

@@ -3,6 +3,7 @@
 // The pages of the settings window. Each page holds its controls, named by their language keys, and moves the
 // settings between a TSettings value and its controls; it reads no file and starts no job.
 
+#include <string>
 #include <string_view>
 
 #include <QWidget>
@@ -100,4 +101,31 @@ private:
     QCheckBox* useCompression_;
     QPushButton* testConnection_;
     bool showing_ = false;
+};
+
+// "Ersteinrichtung": the installation key made in the groupware's web client, or the way to set up by hand.
+class TZelSetupPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TZelSetupPage(QWidget* parent = nullptr);
+    // The key as the field holds it, with its dashes.
+    [[nodiscard]] std::string InstallationKey() const;
+    // The set-up can start only with every position of the key filled.
+    void TokenChanged();
+    void PasteClick();
+
+    [[nodiscard]] QLineEdit* Token() const { return token_; }
+    [[nodiscard]] QPushButton* Paste() const { return paste_; }
+    [[nodiscard]] QPushButton* Setup() const { return setup1_; }
+    [[nodiscard]] QPushButton* SetupByHand() const { return setup2_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QLineEdit* token_;
+    QPushButton* paste_;
+    QPushButton* setup1_;
+    QPushButton* setup2_;
 };
