@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rpc/api/rpc_common_types.h"
+#include "rpc/api/rpc_itemslib_types.h"
 #include "rpc/zel_rpcitem.h"
 
 ZEL_RPC_ENUM(TRpcUserState, usInactive, usActive)
@@ -26,25 +27,9 @@ struct TRpcUserApiKeyList : TZelRpcList<TRpcUserApiKeyList, TRpcUserApiKey> {};
 
 namespace rpc_userslib_types {
 
-struct TRpcUserFieldItem : TZelRpcRecord<TRpcUserFieldItem> {
-    std::int32_t FieldRef{};
-    std::string Name;
-    std::string Description;
-    TRpcUserFieldVisible Visible{};
-    std::string Condition;
-    bool Highlight{};
-    bool ReadOnly{};
-    TRpcUserFieldDataType DataType{};
-    std::string Validation;
-    std::string Values;
-    std::string Regex;
-    std::string DisplayFormat;
-    std::string Value;
-    ZEL_RPC_FIELDS(TRpcUserFieldItem, FieldRef, Name, Description, Visible, Condition, Highlight, ReadOnly, DataType,
-                   Validation, Values, Regex, DisplayFormat, Value)
-};
-
-struct TRpcUserFieldList : TZelRpcList<TRpcUserFieldList, TRpcUserFieldItem> {};
+// The users area declares its user-field values exactly as the items area does, so they are one type.
+using TRpcUserFieldItem = rpc_itemslib_types::TRpcUserFieldItem;
+using TRpcUserFieldList = rpc_itemslib_types::TRpcUserFieldList;
 
 } // namespace rpc_userslib_types
 
