@@ -253,7 +253,8 @@ TEST(Pool, MonitorRunsTheChangeHandler) {
     });
     EXPECT_TRUE(pool.Changed());
     pool.NotifyChange();
-    EXPECT_EQ(notified, 1);
+    // The monitor thread may have taken the change first and be calling the handler right now.
+    EXPECT_TRUE(test::WaitUntil([&] { return notified == 1; }));
     EXPECT_FALSE(pool.Changed());
     pool.NotifyChange();
     EXPECT_EQ(notified, 1);
