@@ -62,3 +62,9 @@ int TakeSessionEndRequests() {
 }
 
 } // namespace platform
+
+namespace platform {
+
+void WatchSessionMessages(std::function<void(SessionEvent)> /*handler*/) {}
+
+} // namespace platform
