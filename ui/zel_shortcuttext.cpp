@@ -6,6 +6,7 @@
 
 #include "foundation/ansi.h"
 #include "ui/zel_lang.h"
+#include "ui/zel_qstring.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ QKeySequence KeySequenceFromShortCut(TShortCut shortCut) {
 }
 
 QString LocalizedKeySequenceText(const QKeySequence& sequence) {
-    return QString::fromStdString(AnsiToUtf8(LocalizedShortCutToText(ShortCutFromKeySequence(sequence))));
+    return AnsiToQString(LocalizedShortCutToText(ShortCutFromKeySequence(sequence)));
 }
 
 QString ActionCaption(const QAction* action) {
