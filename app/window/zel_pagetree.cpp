@@ -38,7 +38,7 @@ QIcon PictureIcon(const QString& name) {
 
 const TZelImageList& ImageList16() {
     static TZelImageList* const list = [] {
-        const std::array<std::pair<int, const char*>, 7> pictures{{
+        const std::array<std::pair<int, const char*>, 9> pictures{{
             {ii16FilterEntry, "TREENODE_ENTRY"},
             {ii16Root, "TREENODE_SYSTEM"},
             {ii16WorkSpaceForbidden, "TREENODE_FORBIDDEN"},
@@ -46,6 +46,8 @@ const TZelImageList& ImageList16() {
             {ii16WorkSpaceShared, "TREENODE_SHARED"},
             {ii16WorkSpaceForeign, "TREENODE_FOREIGN"},
             {ii16CheckHeader, "TREEHEADER_CHECK"},
+            {ii16Paste, "EDIT_PASTE"},
+            {ii16PasteDown, "EDIT_PASTE_DOWN"},
         }};
         // Lives as long as the process: the windows that draw from it may outlive any owner it could have.
         auto* images = new TZelImageList(QSize(16, 16));

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the two trees of the contact pages share: the 16-pixel node pictures, the look (no border, rows 22 pixels
-// high, alternating row colours of the skin, no root lines, no expanding by double click, text cut with an ellipsis
-// and shown whole as a hint) and the order of names when the user sorts a column.
+// What the two trees of the contact pages share: the program's 16-pixel pictures (the trees' nodes among them), the
+// look (no border, rows 22 pixels high, alternating row colours of the skin, no root lines, no expanding by double
+// click, text cut with an ellipsis and shown whole as a hint) and the order of names when the user sorts a column.
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -23,6 +23,9 @@ enum TZelImage16 : int {
     ii16WorkSpaceForeign = 9,
     // Drawn into the header of a check column.
     ii16CheckHeader = 18,
+    // The paste button of the initial set-up page, up and held down.
+    ii16Paste = 19,
+    ii16PasteDown = 20,
 };
 
 // The program's 16-pixel pictures; an index without a picture draws nothing. Main thread.

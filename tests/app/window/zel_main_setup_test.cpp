@@ -32,6 +32,7 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/modal.h"
 #include "ui/zel_folders.h"
+#include "ui/zel_iconbutton.h"
 #include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_pagecontrol.h"
