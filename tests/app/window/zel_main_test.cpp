@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -113,8 +114,13 @@ TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
     EXPECT_EQ(shown.Database, stored.Database);
     EXPECT_EQ(shown.Connection, stored.Connection);
     EXPECT_EQ(shown.LastCustomerRowVersion, stored.LastCustomerRowVersion);
+    EXPECT_EQ(Child<QLineEdit>("cxEditKRVLoginPassword")->displayText(), QString(6, QChar(0x2022)));
 
-    Child<QSpinBox>("cxEditInterval")->setValue(3);
+    auto* interval = Child<QSpinBox>("cxEditInterval");
+    interval->setValue(3);
+    QTest::keyClick(interval, Qt::Key_PageUp); // an hour on
+    EXPECT_EQ(interval->value(), 63);
+    QTest::keyClick(interval, Qt::Key_PageDown);
     Child<QCheckBox>("cxCheckBoxUseEncryption")->setChecked(false);
     Child<QComboBox>("cxComboBoxProtocolKind")->setCurrentIndex(1);
     Child<TdxBarButtonEx>("dxBBSaveAndClose")->trigger();
