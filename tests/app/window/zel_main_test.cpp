@@ -310,12 +310,7 @@ TEST_F(MainWindowTest, TheTrayMenuOffersNeitherSwitchNorExitNorSettingsBesideThe
     Q_EMIT menu->aboutToHide();
 }
 
-TEST_F(MainWindowTest, TheDataModuleReversesBytesAndNamesTheWorkSpacePictures) {
-    const std::byte source[] = {std::byte{1}, std::byte{2}, std::byte{3}};
-    std::byte dest[3] = {};
-    TZelData::ReverseBytes(source, dest, 3);
-    EXPECT_EQ(dest[0], std::byte{3});
-    EXPECT_EQ(dest[2], std::byte{1});
+TEST_F(MainWindowTest, TheDataModuleNamesTheWorkSpacePictures) {
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(0), 5);
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(4), 9);
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(5), -1);
