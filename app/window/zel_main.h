@@ -41,6 +41,7 @@ struct TArchiveSetupResult;
 struct TInitialSetupData;
 class TZelSimpleThread;
 struct TZelSimpleThreadProgress;
+enum class TCountdownMoment;
 
 // The updater's part of the groupware connection test. CheckForUpdate runs in the test's worker once the server has
 // answered; the window starts with the updater's check of the release list. UpdateApplication runs in the main
@@ -158,7 +159,8 @@ private:
     void SyncPassTerminate(TZelSimpleThread& thread, bool success);
     void SyncPassError(const std::exception_ptr& exception);
     void SyncPassProgress(const TZelSimpleThreadProgress& progress);
-    void ShowNextRun();
+    // The time of the next pass and the countdown to it, in full.
+    void ShowNextRun(TCountdownMoment moment);
     void ShowProblems(const TLoadedSettings& loaded);
     void CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result);
     // The updater's check of the maker's release list, with the deployment's values.

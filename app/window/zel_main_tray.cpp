@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_pages.h"
@@ -178,10 +179,9 @@ void TZelMain::ShowInfo() {
     dialog.setWindowTitle(AnsiToQString(ZelLangText("TZelMain.AboutCaption", "Info")));
     dialog.SetKind(mkInformation);
     dialog.SetTitle("KRV-Fenwix");
-    std::string notice =
-        ZelLangText("TZelMain.AboutNotice1", "Copyright © %d VOLANDRIX. Alle Rechte vorbehalten."_ansi);
-    const auto at = notice.find("%d");
-    if (at != std::string::npos) notice.replace(at, 2, std::to_string(QDate::currentDate().year()));
+    const std::string notice =
+        FormatText(ZelLangText("TZelMain.AboutNotice1", "Copyright © %d VOLANDRIX. Alle Rechte vorbehalten."_ansi),
+                   QDate::currentDate().year());
     const std::string message =
         ZelLangText("TZelMain.AboutVersion", "Version") + " " + GetFileVersionStr(GetProgramFile(), false) +
         "\r\n\r\n" + notice + "\r\n" +
