@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -111,7 +112,7 @@ public:
     // The tray and the menus.
     void ApplySkin(std::string fileName, std::string skinName);
     void ShowInfo();
-    void SwitchLanguage(const std::string& fileName);
+    void SwitchLanguage(const std::filesystem::path& fileName);
     void ChooseSkin(const std::string& fileName, const std::string& skinName);
     void FillLanguageMenu();
     void FillThemeMenu();

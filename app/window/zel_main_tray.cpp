@@ -214,12 +214,12 @@ void TZelMain::FillThemeMenu() {
             // A file that cannot be read offers no skins.
             continue;
         }
-        const std::string description = file.filename().string();
+        const std::string description = PathToAnsi(file.filename());
         for (const std::string& name : names) {
             if (first) themeMenu_->addSeparator();
             first = false;
             QAction* item = themeMenu_->addAction(AnsiToQString(name));
-            item->setToolTip(QString::fromStdString(description));
+            item->setToolTip(AnsiToQString(description));
             item->setCheckable(true);
             item->setChecked(skinName_ == name && skinFileName_ == description);
             group->addAction(item);
@@ -236,14 +236,14 @@ void TZelMain::ChooseSkin(const std::string& fileName, const std::string& skinNa
 
 void TZelMain::ApplySkin(std::string fileName, std::string skinName) {
     const std::filesystem::path folder = GetSkinsFolder();
-    if (!fileName.empty() && !std::filesystem::exists(folder / fileName)) {
+    if (!fileName.empty() && !std::filesystem::exists(folder / AnsiToPath(fileName))) {
         fileName = "VOLANDRIX.skinres";
         skinName = "VOLANDRIX";
     }
     TZelSkinController& controller = TZelSkinController::Instance();
     const QColor window = QApplication::palette().color(QPalette::Base);
     if (!fileName.empty()) {
-        controller.LoadSkin(folder / fileName, skinName);
+        controller.LoadSkin(folder / AnsiToPath(fileName), skinName);
         ZelData->ContentOddColor = GetSkinColor(QStringLiteral("ContentOddColor"), ShadeColor(window, 3));
         ZelData->ContentEvenColor =
             GetSkinColor(QStringLiteral("ContentEvenColor"), ShadeColor(ZelData->ContentOddColor, 8));
@@ -267,7 +267,7 @@ void TZelMain::FillLanguageMenu() {
         if (language.FileName().empty()) continue;
         QAction* item = languageMenu_->addAction(AnsiToQString(language.Global().Language));
         const std::filesystem::path& fileName = language.FileName();
-        item->setToolTip(QString::fromStdString(fileName.string()));
+        item->setToolTip(QString::fromStdU16String(fileName.u16string()));
         if (!language.Icon().Empty()) {
             QPixmap picture;
             const std::string& bytes = language.Icon().Bytes();
@@ -277,11 +277,11 @@ void TZelMain::FillLanguageMenu() {
         item->setCheckable(true);
         item->setChecked(ZelLang != nullptr && ZelLang->FileName() == fileName);
         group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, fileName] { SwitchLanguage(fileName.string()); });
+        connect(item, &QAction::triggered, this, [this, fileName] { SwitchLanguage(fileName); });
     }
 }
 
-void TZelMain::SwitchLanguage(const std::string& fileName) {
+void TZelMain::SwitchLanguage(const std::filesystem::path& fileName) {
     const TRedrawSuspension redraw(this);
     if (ZelLang == nullptr || !std::filesystem::exists(fileName)) return;
     ZelLang->LoadFromFile(fileName);

@@ -244,7 +244,7 @@ TEST_F(MainWindowTest, SwitchingToEnglishLeavesNoGermanTextAndIsStoredAtOnce) {
     Start();
     EXPECT_EQ(Child<QTabWidget>("ZelPageControl")->tabText(1).toStdString(), "Einstellungen");
 
-    main_->SwitchLanguage((GetLanguagesFolder() / "Fenwix_English.vxLang").string());
+    main_->SwitchLanguage(GetLanguagesFolder() / "Fenwix_English.vxLang");
 
     const std::set<std::string> german = GermanOnlyTexts();
     ASSERT_FALSE(german.empty());
