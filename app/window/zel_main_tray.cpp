@@ -20,10 +20,12 @@
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_pages.h"
+#include "app/window/zel_pagetree.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
 #include "ui/zel_baritem.h"
 #include "ui/zel_folders.h"
+#include "ui/zel_imagelist.h"
 #include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_pagecontrol.h"
@@ -44,6 +46,15 @@ QAction* NewAction(QObject* parent, const char* name, std::string_view caption) 
     auto* action = new QAction(AnsiToQString(caption), parent);
     action->setObjectName(QString::fromLatin1(name));
     return action;
+}
+
+QToolButton* NewBarButton(QWidget* parent, const char* name, QAction* action) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    return button;
 }
 
 // Redraw resumes however the change ends.
@@ -69,6 +80,7 @@ void TZelMain::CreateMenus() {
     connect(themeMenu_, &QMenu::aboutToShow, this, [this] { FillThemeMenu(); });
 
     infoAction_ = NewAction(this, "dxBBInfo", "Info");
+    infoAction_->setIcon(ImageList16().Icon(ii16Info));
     connect(infoAction_, &QAction::triggered, this, [this] { ShowInfo(); });
 
     menuBar_ = new QMenuBar(this);
@@ -76,19 +88,19 @@ void TZelMain::CreateMenus() {
     saveAndClose_ = new TdxBarButtonEx(this);
     saveAndClose_->setObjectName(QStringLiteral("dxBBSaveAndClose"));
     saveAndClose_->SetCaption(AnsiToQString("Speichern und schließen"_ansi));
+    saveAndClose_->setIcon(ImageList16().Icon(ii16SaveAndClose));
     connect(saveAndClose_, &QAction::triggered, this, [this] {
         SaveSettings();
         done(mrOk);
     });
-    menuBar_->addAction(saveAndClose_);
-    menuBar_->addSeparator();
+    // A menu bar shows an entry's picture instead of its caption; these two buttons show both.
+    QToolButton* save = NewBarButton(menuBar_, "dxBBSaveAndCloseButton", saveAndClose_);
+    connect(saveAndClose_, &QAction::visibleChanged, save,
+            [this, save] { save->setVisible(saveAndClose_->isVisible()); });
+    menuBar_->setCornerWidget(save, Qt::TopLeftCorner);
     menuBar_->addMenu(languageMenu_);
     menuBar_->addMenu(themeMenu_);
-    auto* info = new QToolButton(menuBar_);
-    info->setObjectName(QStringLiteral("dxBBInfoButton"));
-    info->setDefaultAction(infoAction_);
-    info->setAutoRaise(true);
-    menuBar_->setCornerWidget(info, Qt::TopRightCorner);
+    menuBar_->setCornerWidget(NewBarButton(menuBar_, "dxBBInfoButton", infoAction_), Qt::TopRightCorner);
 }
 
 void TZelMain::CreateTray() {
@@ -97,7 +109,9 @@ void TZelMain::CreateTray() {
     active_ = NewAction(trayMenu_, "dxBBActive", "Aktiv");
     active_->setCheckable(true);
     settingsAction_ = NewAction(trayMenu_, "dxBBSettings", "Einstellungen");
+    settingsAction_->setIcon(ImageList16().Icon(ii16Settings));
     exitAction_ = NewAction(trayMenu_, "dxBBExit", "Beenden");
+    exitAction_->setIcon(ImageList16().Icon(ii16Exit));
     // The menu opens without the logo entry: a hidden widget entry still covers the row below it in Qt's menus.
     trayMenu_->addAction(active_);
     trayMenu_->addSeparator();

@@ -11,8 +11,9 @@
 
 class TZelImageList;
 
-// The node pictures by their index in the program's 16-pixel list.
+// The pictures of the tree nodes and the bar buttons by their index in the program's 16-pixel list.
 enum TZelImage16 : int {
+    ii16Settings = 1,
     // An ERP customer group or category.
     ii16FilterEntry = 3,
     // A root node; also the system work space's group (TZelData::GetWorkSpaceImageIndex gives 5 to 9).
@@ -21,6 +22,9 @@ enum TZelImage16 : int {
     ii16WorkSpacePersonal = 7,
     ii16WorkSpaceShared = 8,
     ii16WorkSpaceForeign = 9,
+    ii16SaveAndClose = 11,
+    ii16Info = 12,
+    ii16Exit = 14,
     // Drawn into the header of a check column.
     ii16CheckHeader = 18,
 };

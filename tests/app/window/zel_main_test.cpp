@@ -310,6 +310,18 @@ TEST_F(MainWindowTest, TheTrayMenuOffersNeitherSwitchNorExitNorSettingsBesideThe
     Q_EMIT menu->aboutToHide();
 }
 
+TEST_F(MainWindowTest, TheBarButtonsShowTheirPicturesAndTheSaveButtonFollowsItsEntry) {
+    Start();
+    for (const char* name : {"dxBBSettings", "dxBBExit", "dxBBInfo", "dxBBSaveAndClose"}) {
+        EXPECT_FALSE(Child<QAction>(name)->icon().pixmap(16, 16).isNull()) << name;
+    }
+    auto* save = Child<QWidget>("dxBBSaveAndCloseButton");
+    Child<QAction>("dxBBSaveAndClose")->setVisible(false);
+    EXPECT_TRUE(save->isHidden());
+    Child<QAction>("dxBBSaveAndClose")->setVisible(true);
+    EXPECT_FALSE(save->isHidden());
+}
+
 TEST_F(MainWindowTest, TheDataModuleNamesTheWorkSpacePictures) {
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(0), 5);
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(4), 9);
