@@ -1,8 +1,8 @@
 #pragma once
 
-// What the two trees of the contact pages share: the 16-pixel node pictures, the look (no border, rows 22 pixels
-// high, alternating row colours of the skin, no root lines, no expanding by double click, text cut with an ellipsis
-// and shown whole as a hint) and the order of names when the user sorts a column.
+// What the two trees of the contact pages share: the program's 16-pixel pictures (which the bar buttons use too), the
+// look (no border, rows 22 pixels high, alternating row colours of the skin, no root lines, no expanding by double
+// click, text cut with an ellipsis and shown whole as a hint) and the order of names when the user sorts a column.
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
