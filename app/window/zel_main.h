@@ -85,7 +85,6 @@ public:
     void ShowSyncError();
     [[nodiscard]] bool SyncActive() const;
     [[nodiscard]] bool SyncRunning() const { return syncRunning_; }
-    [[nodiscard]] int SecondsLeft() const { return secondsLeft_; }
 
     // The contact pages load their lists when they are opened: the ERP's customer groups and categories, and the
     // groupware's groups.
@@ -119,11 +118,8 @@ public:
     void OpenSettings();
     [[nodiscard]] QSystemTrayIcon& TrayIcon() { return *trayIcon_; }
     [[nodiscard]] QMenu* TrayMenu() const { return trayMenu_; }
-    [[nodiscard]] bool MouseOverTray() const { return mouseOverTray_; }
     [[nodiscard]] bool MenuOpen() const { return menuOpen_; }
     [[nodiscard]] const std::string& SkinFileName() const { return skinFileName_; }
-    [[nodiscard]] const std::string& SkinName() const { return skinName_; }
-    [[nodiscard]] const std::string& InstanceId() const { return instanceId_; }
     [[nodiscard]] TZelLogFile& LogFile() const { return *logFile_; }
 
 public Q_SLOTS:
