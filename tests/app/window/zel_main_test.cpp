@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -308,6 +309,44 @@ TEST_F(MainWindowTest, TheTrayMenuOffersNeitherSwitchNorExitNorSettingsBesideThe
     EXPECT_FALSE(action("dxBBExit")->isEnabled());
     EXPECT_FALSE(action("dxBBSettings")->isEnabled());
     Q_EMIT menu->aboutToHide();
+}
+
+TEST_F(MainWindowTest, SwitchingOnRunsAPassAtOnceCountsDownAndShowsErrorsOnlyWhileOn) {
+    TSettings stored;
+    stored.InitialSetup = false;
+    stored.Connection.Host = "127.0.0.1";
+    stored.Connection.Port = test::FreePort(); // nobody answers: the pass fails at its first call
+    stored.Connection.UseEncryption = false;
+    stored.Connection.Username = "sync";
+    stored.Connection.Password = "Kennwort";
+    Store(stored);
+    Start();
+    auto* statusText = status_->findChild<QLabel*>(QStringLiteral("cxLabelStatus"));
+    auto* progress = status_->findChild<QProgressBar*>(QStringLiteral("cxProgressBar"));
+    auto* message = status_->findChild<QLabel*>(QStringLiteral("cxLabelMessage"));
+    auto* active = main_->TrayMenu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
+
+    active->setChecked(true);
+    main_->dxBBActiveClick();
+    EXPECT_TRUE(main_->SyncRunning());
+    EXPECT_EQ(statusText->text(), QStringLiteral("Initialisiere..."));
+    EXPECT_EQ(main_->TrayIcon().icon().cacheKey(), ZelData->TrayIcon(1).cacheKey());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->SyncRunning(); }, 30000));
+    EXPECT_TRUE(message->text().startsWith(QStringLiteral("Es ist ein Fehler aufgetreten: ")))
+        << message->text().toStdString();
+    EXPECT_TRUE(statusText->text().startsWith(QString::fromUtf8("Nächster Abgleich: ")))
+        << statusText->text().toStdString();
+    EXPECT_TRUE(statusText->text().endsWith(QStringLiteral(" Uhr.")));
+    EXPECT_EQ(progress->text(), QStringLiteral("Noch 5 Minuten"));
+
+    active->setChecked(false);
+    main_->dxBBActiveClick();
+    EXPECT_EQ(statusText->text(), QStringLiteral("KRV-Fenwix ist inaktiv."));
+    EXPECT_EQ(main_->TrayIcon().icon().cacheKey(), ZelData->TrayIcon(0).cacheKey());
+    message->setText(QStringLiteral("-"));
+    Q_EMIT main_->WMUser(); // a contact error that arrives after the switch-off
+    QCoreApplication::processEvents();
+    EXPECT_EQ(message->text(), QStringLiteral("-"));
 }
 
 TEST_F(MainWindowTest, TheBarButtonsShowTheirPicturesAndTheSaveButtonFollowsItsEntry) {
