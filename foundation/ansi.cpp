@@ -125,6 +125,16 @@ std::string AnsiToUtf8(std::string_view text) {
     return out;
 }
 
+std::filesystem::path AnsiToPath(std::string_view text) {
+    const std::string utf8 = AnsiToUtf8(text);
+    return {std::u8string(utf8.begin(), utf8.end())};
+}
+
+std::string PathToAnsi(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return Utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+
 std::string Utf8ToAnsi(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

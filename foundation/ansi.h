@@ -6,6 +6,7 @@
 #include <array>
 #include <compare>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,10 @@ constexpr bool UnicodeToAnsiChar(char32_t code, char& out) {
 // Windows-1252 text as UTF-8, and well-formed UTF-8 back; characters without a Windows-1252 form become "?".
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view utf8);
+
+// A file name kept as Windows-1252 text (in an ini file, a menu) as a path, and back.
+std::filesystem::path AnsiToPath(std::string_view text);
+std::string PathToAnsi(const std::filesystem::path& path);
 
 // Letter case of the code page: ASCII, the accented Latin-1 letters, and the pairs Š/š, Œ/œ, Ž/ž, Ÿ/ÿ.
 char AnsiUpperChar(char c);

@@ -34,8 +34,3 @@ TZelInflateResult InflateTransferFile(const std::filesystem::path& file, const s
 TZelTempFileGuard::~TZelTempFileGuard() {
     if (!path_.empty()) DeleteFileSafe(path_);
 }
-
-std::string PathToAnsi(const std::filesystem::path& path) {
-    const auto utf8 = path.u8string();
-    return Utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-}

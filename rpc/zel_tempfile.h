@@ -4,15 +4,11 @@
 // guard unless they are handed to the caller.
 
 #include <filesystem>
-#include <string>
 #include <utility>
 
 // A new name for a temporary file in dataDirectory, which is created when missing. Throws "Invalid data directory"
 // when it is empty or cannot be created.
 std::filesystem::path NewTransferFileName(const std::filesystem::path& dataDirectory);
-
-// A path as Windows-1252 text, for messages and the wire.
-std::string PathToAnsi(const std::filesystem::path& path);
 
 class TZelTempFileGuard;
 

@@ -61,10 +61,6 @@ TZelData::~TZelData() {
     DeleteDirectory(tempDir_, true);
 }
 
-void TZelData::ReverseBytes(const std::byte* source, std::byte* dest, std::ptrdiff_t count) {
-    for (std::ptrdiff_t i = 0; i < count; ++i) dest[i] = source[count - 1 - i];
-}
-
 int TZelData::GetWorkSpaceImageIndex(std::int32_t workSpace) {
     return workSpace >= 0 && workSpace <= 4 ? 5 + workSpace : -1;
 }

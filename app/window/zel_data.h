@@ -3,7 +3,6 @@
 // The process's non-visual part: its folders, the deployment's values, the tray pictures and the row colours of the
 // trees. One instance lives from before the main window to after it.
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
@@ -34,8 +33,6 @@ public:
     QColor ContentOddColor;
     QColor ContentEvenColor;
 
-    // Copies count bytes of source into dest, the last first.
-    static void ReverseBytes(const std::byte* source, std::byte* dest, std::ptrdiff_t count);
     // The picture of a groupware group's work-space kind in the 16-pixel image list; -1 for an unknown kind.
     static int GetWorkSpaceImageIndex(std::int32_t workSpace);
 
