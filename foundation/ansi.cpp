@@ -18,8 +18,9 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
-// Length of the well-formed UTF-8 sequence at text[pos], or 0.
-std::size_t SequenceLength(std::string_view text, std::size_t pos) {
+} // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const auto lead = at(pos);
     const auto rest = text.size() - pos - 1;
@@ -35,6 +36,8 @@ std::size_t SequenceLength(std::string_view text, std::size_t pos) {
     if (lead == 0xF4) return rest >= 3 && cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
     return 0;
 }
+
+namespace {
 
 unsigned char Byte(char c) {
     return static_cast<unsigned char>(c);
@@ -186,7 +189,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const auto length = SequenceLength(utf8, pos);
+        const auto length = Utf8SequenceLength(utf8, pos);
         if (length == 0) {
             out += '?';
             ++pos;
