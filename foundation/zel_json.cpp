@@ -122,6 +122,9 @@ std::string TZelJson::WideToAnsi(std::u16string_view text) {
 
 bool JsonTryStrToFloat(std::string_view text, char decimalChar, double& value) {
     // Checked by hand: the standard conversion also takes words such as "inf" and "nan" and hexadecimal forms.
+    // Blanks around the number are allowed, as everywhere else that text is read as a number.
+    while (text.starts_with(' ')) text.remove_prefix(1);
+    while (text.ends_with(' ')) text.remove_suffix(1);
     std::string number(text);
     if (const auto dot = number.find(decimalChar); dot != std::string::npos) number[dot] = '.';
     std::size_t i = 0;
