@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "app/settings/deployment.h"
 #include "foundation/zel_json_object.h"
-#include "foundation/zel_systempassword.h"
 #include "foundation/zel_utils.h"
 #include "rpc/zel_httpclient.h"
 #include "rpc/zel_rpcerror.h"
@@ -37,15 +37,6 @@ std::int32_t Port(TZelJsonObject& part, std::string_view name) {
     if (item.Kind() != jkNumber && item.Kind() != jkString) throw EInitialSetupError(kInvalidPayload);
     const std::int64_t port = item.AsInt64();
     return port >= 0 && port <= 65535 ? static_cast<std::int32_t>(port) : 0;
-}
-
-std::string Deciphered(const std::string& enciphered) {
-    if (enciphered.empty()) return {};
-    try {
-        return DecodeWithSystemPassword(enciphered);
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 } // namespace
@@ -86,8 +77,8 @@ TInitialSetupData DownloadSetupData(const TStorageServiceOptions& options, const
     http.CaFile = options.CaFile;
     http.UserAgent = "VOLANDRIX Client";
     http.UseBasicAuth = true;
-    http.UserName = Deciphered(options.StorageUser);
-    http.Password = Deciphered(options.StoragePassword);
+    http.UserName = DecipheredDeploymentValue(options.StorageUser);
+    http.Password = DecipheredDeploymentValue(options.StoragePassword);
     http.FollowRedirects = false;
     if (http.UserName.empty() || http.Password.empty())
         throw EInitialSetupError("The storage service's login is not configured (StorageUser, StoragePassword)");
