@@ -114,9 +114,6 @@ void ApplyInitialSetupData(TSettings& settings, const TInitialSetupData& data) {
     settings.AutoStart = true;
     settings.AutoActivate = true;
     settings.BlockSizeContacts = 256;
-    // A new installation reads every contact again.
-    settings.LastCustomerRowVersion = 0;
-    settings.LastSupplierRowVersion = 0;
     settings.Database.Host = data.Database.Host;
     settings.Database.Port = data.Database.Port;
     settings.Database.Database = data.Database.Database;

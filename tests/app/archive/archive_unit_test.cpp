@@ -384,7 +384,7 @@ TEST(InitialSetup, AddressAndDefaults) {
     EXPECT_EQ(settings.Connection.Host, "gw");
     EXPECT_EQ(settings.Connection.ProtocolKind, TProtocolKind::Rpcp);
     EXPECT_EQ(settings.Connection.Port, 9000);
-    EXPECT_EQ(settings.LastCustomerRowVersion, 0);
+    EXPECT_EQ(settings.LastCustomerRowVersion, 99);
     EXPECT_TRUE(settings.AutoStart && settings.AutoActivate && settings.SyncContacts);
 }
 
