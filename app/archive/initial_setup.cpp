@@ -101,10 +101,11 @@ TInitialSetupData DownloadSetupData(const TStorageServiceOptions& options, const
 }
 
 std::string InitialSetupErrorText() {
-    return ZelLangText("TZelMain.InitialSetupError1", "Die Ersteinrichtung konnte nicht abgeschlossen werden!") + "\n" +
+    return ZelLangText("TZelMain.InitialSetupError1", "Die Ersteinrichtung konnte nicht abgeschlossen werden!") +
+           "\r\n" +
            ZelLangText("TZelMain.InitialSetupError2",
                        "Der eingegebene Installations-Schl\xFCssel ist bereits verwendet worden oder ung\xFCltig.") +
-           "\n" +
+           "\r\n" +
            ZelLangText("TZelMain.InitialSetupError3", "Bitte starte die Einrichtung in Deinem Webclient erneut.");
 }
 
