@@ -80,3 +80,12 @@ TDeployment LoadDeployment() {
     SetSystemPassword(deployment.SystemPassword);
     return deployment;
 }
+
+std::string DecipheredDeploymentValue(const std::string& enciphered) {
+    if (enciphered.empty()) return {};
+    try {
+        return DecodeWithSystemPassword(enciphered);
+    } catch (const std::exception&) {
+        return {};
+    }
+}

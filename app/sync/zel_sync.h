@@ -98,6 +98,9 @@ public:
     void SyncCustomer(TRpcItems& items, TZelSyncQuery& rowQuery, TZelSyncKeyMap& keyMap, TZelSyncQuery& detailQuery);
     // Sets the value of a user field that the server defines; others are left out.
     void SetItemUserField(TRpcDetailedItem& item, const std::string& name, const std::string& value) const;
+    // The same against the definitions in fields; the archive set-up fills its company contacts with it.
+    static void SetItemUserField(TRpcDetailedItem& item, const rpc_userfieldslib_types::TRpcUserFieldList& fields,
+                                 const std::string& name, const std::string& value);
 
 private:
     struct TKind;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include "foundation/zel_utils.h"
+#include "platform/system_info.h"
 
 TZelData* ZelData = nullptr;
 
@@ -50,6 +51,9 @@ TZelData::TZelData() {
     std::filesystem::current_path(programDir_, ignored);
 
     deployment_ = LoadDeployment();
+    // A folder that the deployment names wins over the one that the client's installer recorded.
+    if (deployment_.ClientInstallDir.empty())
+        deployment_.ClientInstallDir = platform::InstalledProductFolder("VOLANDRIX").value_or(std::filesystem::path());
 
     trayIcons_[0] = MakeTrayIcon(QColor(0x80, 0x80, 0x80));
     trayIcons_[1] = MakeTrayIcon(QColor(0x1e, 0x6f, 0xc8));

@@ -24,6 +24,7 @@ public:
     // The user's private temporary folder with "VOLANDRIX"; each process has a folder of its id below it.
     [[nodiscard]] const std::filesystem::path& TempRootDir() const { return tempRootDir_; }
     [[nodiscard]] const std::filesystem::path& TempDir() const { return tempDir_; }
+    // The groupware client's folder: the deployment's, else the one its installer recorded; empty without either.
     [[nodiscard]] const std::filesystem::path& ClientInstallDir() const { return deployment_.ClientInstallDir; }
     [[nodiscard]] const TDeployment& Deployment() const { return deployment_; }
 

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -33,6 +34,7 @@
 #include "ui/zel_folders.h"
 #include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
+#include "ui/zel_pagecontrol.h"
 #include "ui/zel_qstring.h"
 #include "ui/zel_simplethread.h"
 #include "ui/zel_skin.h"
@@ -391,6 +393,32 @@ TEST(Countdown, ShowsSecondsUpToTwoMinutesAndRoundedMinutesAbove) {
 } // namespace
 
 namespace {
+
+TEST_F(MainWindowTest, ConnectingByHandShowsTheSettingsPagesAndKeepsTheSetUpModeUntilSaved) {
+    Start();
+    main_->show();
+    main_->ShowOrStart();
+    auto* pages = Child<TZelPageControl>("ZelPageControl");
+    const auto visiblePages = [&] {
+        std::set<std::string> names;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->isTabVisible(i)) names.insert(pages->widget(i)->objectName().toStdString());
+        return names;
+    };
+    EXPECT_EQ(visiblePages(), std::set<std::string>{"cxTSInitialSetup"});
+    EXPECT_FALSE(Child<TdxBarButtonEx>("dxBBSaveAndClose")->isVisible());
+
+    QTest::mouseClick(Child<QPushButton>("cxButtonSetup2"), Qt::LeftButton);
+    EXPECT_EQ(visiblePages(), (std::set<std::string>{"cxTSSettings", "cxTSConnection", "cxTSContactGroups",
+                                                     "cxTSDatabaseConnection", "cxTSContactFilter"}));
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("cxTSSettings"));
+    EXPECT_EQ(QStringToAnsi(main_->windowTitle()), "Einstellungen f\xFCr KRV-Fenwix");
+    EXPECT_TRUE(Child<TdxBarButtonEx>("dxBBSaveAndClose")->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(place_.DataDir / "Fenwix.ini"));
+
+    Child<TdxBarButtonEx>("dxBBSaveAndClose")->trigger();
+    EXPECT_FALSE(LoadSettings(place_).Settings.InitialSetup);
+}
 
 TEST_F(MainWindowTest, EscapeClosesTheSettingsWindowAsItsCloseBoxDoes) {
     TSettings stored;
