@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -287,14 +288,17 @@ TEST(WindowsDeleteWhenReleased, DeletesTheFileOnceItsHolderLetsGo) {
     EXPECT_TRUE(platform::DeleteFileWhenReleased(file));
 
     std::ofstream(file) << "old";
-    const auto batchesBefore = BatchFiles(platform::PrivateTempDir()).size();
+    const auto batchesBefore = BatchFiles(platform::PrivateTempDir());
     auto holder = HoldOpen(file);
     EXPECT_TRUE(platform::DeleteFileWhenReleased(file));
     EXPECT_TRUE(fs::exists(file));
     holder->Kill();
     EXPECT_TRUE(test::WaitUntil([&] { return !fs::exists(file); }));
     // The batch file has deleted itself too.
-    EXPECT_TRUE(test::WaitUntil([&] { return BatchFiles(platform::PrivateTempDir()).size() == batchesBefore; }));
+    EXPECT_TRUE(test::WaitUntil([&] {
+        return std::ranges::all_of(BatchFiles(platform::PrivateTempDir()),
+                                   [&](const fs::path& batch) { return std::ranges::count(batchesBefore, batch) > 0; });
+    }));
 }
 
 TEST(WindowsDeleteWhenReleased, GivesUpOnAFileThatStaysHeld) {
