@@ -65,6 +65,8 @@ int TakeSessionEndRequests() {
 
 namespace platform {
 
+// By value, as the systems that keep the handler take it.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void WatchSessionMessages(std::function<void(SessionEvent)> /*handler*/) {}
 
 } // namespace platform
