@@ -4,11 +4,15 @@
 #include <string>
 #include <system_error>
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 
-#include <QCoreApplication>
+#include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
+#include "platform/system_info.h"
+#include "ui/zel_lang.h"
+#include "ui/zel_messagedlg.h"
 
 TZelData* ZelData = nullptr;
 
@@ -50,6 +54,10 @@ TZelData::TZelData() {
     std::filesystem::current_path(programDir_, ignored);
 
     deployment_ = LoadDeployment();
+    clientInstallDir_ = deployment_.ClientInstallDir;
+    if (clientInstallDir_.empty()) {
+        clientInstallDir_ = platform::InstalledProductFolder("VOLANDRIX").value_or(std::filesystem::path());
+    }
 
     trayIcons_[0] = MakeTrayIcon(QColor(0x80, 0x80, 0x80));
     trayIcons_[1] = MakeTrayIcon(QColor(0x1e, 0x6f, 0xc8));
@@ -58,7 +66,20 @@ TZelData::TZelData() {
 
 TZelData::~TZelData() {
     ZelData = nullptr;
+    RemoveTempDir();
+}
+
+void TZelData::RemoveTempDir() const {
     DeleteDirectory(tempDir_, true);
+}
+
+bool TZelData::CheckOperatingSystem() {
+    if (platform::OperatingSystemSupported()) return true;
+    ShowMessageDlg(
+        ZelLangText("TZelData.InvalidOperatingSystemTitle", "Ungültiges Betriebssystem"_ansi),
+        ZelLangText("TZelData.InvalidOperatingSystem", "Dieses Programm benötigt mindestens Windows 10!"_ansi),
+        mkInformation, {mrOk});
+    return false;
 }
 
 void TZelData::ReverseBytes(const std::byte* source, std::byte* dest, std::ptrdiff_t count) {

@@ -25,7 +25,11 @@ public:
     // The user's private temporary folder with "VOLANDRIX"; each process has a folder of its id below it.
     [[nodiscard]] const std::filesystem::path& TempRootDir() const { return tempRootDir_; }
     [[nodiscard]] const std::filesystem::path& TempDir() const { return tempDir_; }
-    [[nodiscard]] const std::filesystem::path& ClientInstallDir() const { return deployment_.ClientInstallDir; }
+    // Deletes the per-process temporary folder with everything in it, once no worker uses it any more.
+    void RemoveTempDir() const;
+    // The groupware client's folder: the deployment's ClientInstallDir, else the one its installer recorded, else
+    // empty.
+    [[nodiscard]] const std::filesystem::path& ClientInstallDir() const { return clientInstallDir_; }
     [[nodiscard]] const TDeployment& Deployment() const { return deployment_; }
 
     // Index 0 inactive, 1 active.
@@ -33,6 +37,10 @@ public:
 
     QColor ContentOddColor;
     QColor ContentEvenColor;
+
+    // False, after telling the user, on a system older than the program's libraries support; the program then
+    // ends without starting its work.
+    static bool CheckOperatingSystem();
 
     // Copies count bytes of source into dest, the last first.
     static void ReverseBytes(const std::byte* source, std::byte* dest, std::ptrdiff_t count);
@@ -43,6 +51,7 @@ private:
     std::filesystem::path programDir_;
     std::filesystem::path tempRootDir_;
     std::filesystem::path tempDir_;
+    std::filesystem::path clientInstallDir_;
     TDeployment deployment_;
     QIcon trayIcons_[2];
 };

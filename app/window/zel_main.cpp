@@ -319,9 +319,16 @@ void TZelMain::SessionEnd(bool ending) {
         if (SimpleThreadManager != nullptr) SimpleThreadManager->EndSession(false);
         return;
     }
+    // Everything that matters is done before this returns: a system that announced the end may end the process
+    // as soon as it has, with no more turns of the event loop.
     Log("The session ends");
     FinishPassGently();
+    if (SyncActive()) {
+        active_->setChecked(false);
+        dxBBActiveClick();
+    }
     if (SimpleThreadManager != nullptr) SimpleThreadManager->EndSession(true);
+    if (ZelData != nullptr) ZelData->RemoveTempDir();
     Terminate();
 }
 

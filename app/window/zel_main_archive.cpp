@@ -149,7 +149,7 @@ TArchiveSetupOptions TZelMain::ArchiveSetupOptions() const {
     TArchiveSetupOptions options;
     options.Database = ErpConnectionSettings(settings.Database, deployment.CaFile);
     options.SelectedContactGroup = settings.SelectedContactGroup;
-    options.ClientInstallDir = deployment.ClientInstallDir;
+    options.ClientInstallDir = ZelData->ClientInstallDir();
     options.ResourcesDir = FindFolderUpwards(ZelData->ProgramDir(), "Resources");
     options.ErpMailPassword = deployment.ErpMailPassword;
     options.ErpMailSalt = deployment.ErpMailSalt;
