@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -18,18 +19,25 @@ struct ProcessEntry {
     std::string ProgramName;
 };
 
-// Every process whose program file this process may look at; others are left out.
+// Every process that the system names to this one (on POSIX those whose program file it may look at).
 std::vector<ProcessEntry> ListProcesses();
 
-// Asks the process to end, waits up to grace, then ends it forcibly and waits up to grace again. True when it has
-// ended; false when it could not be asked or still runs.
+// Whether two program file names name the same program, by the file system's rule for letter case (Windows: case
+// ignored).
+bool SameProgramName(std::string_view a, std::string_view b);
+
+// Asks the process to end, waits up to grace, then ends it forcibly and waits up to grace again. Windows has no
+// request that every program heeds: there the process is ended forcibly at once (exit code 0, after taking the
+// right to end other users' processes where that can be had) and waited for up to grace. True when it has ended
+// (or no process of that id runs); false when it could not be asked or still runs.
 bool EndProcess(std::int64_t id, std::chrono::milliseconds grace);
 
 // Leaves the session of whoever started this process, so that it goes on when its starter ends.
 void DetachFromStarter() noexcept;
 
-// Deletes the file once nothing holds it open any more, here or in a process that goes on after this one. True when
-// the file is gone or its deletion is under way.
+// Deletes the file once nothing holds it open any more, here or in a process that goes on after this one (on
+// Windows a hidden batch file, which gives up after a few minutes of tries). True when the file is gone or its
+// deletion is under way.
 bool DeleteFileWhenReleased(const std::filesystem::path& file) noexcept;
 
 } // namespace platform

@@ -2,15 +2,14 @@
 
 #include <system_error>
 
-#include "foundation/ansi.h"
-#include "foundation/zel_utils.h"
+#include "platform/process.h"
 #include "platform/processes.h"
 
 namespace fs = std::filesystem;
 
 bool IsProcessRunning(std::string_view programName) {
     for (const auto& process : platform::ListProcesses()) {
-        if (process.ProgramName == programName) return true;
+        if (platform::SameProgramName(process.ProgramName, programName)) return true;
     }
     return false;
 }
@@ -30,7 +29,8 @@ bool KillProcessTree(std::int64_t processId, bool withChildren, std::chrono::mil
 bool KillProcessesByName(std::string_view programName, bool withChildren, std::chrono::milliseconds grace) {
     bool result = true;
     for (const auto& process : platform::ListProcesses()) {
-        if (process.ProgramName == programName) result = KillProcessTree(process.Id, withChildren, grace) && result;
+        if (platform::SameProgramName(process.ProgramName, programName))
+            result = KillProcessTree(process.Id, withChildren, grace) && result;
     }
     return result;
 }
@@ -46,6 +46,14 @@ void RestartProgram(const fs::path& programFolder, std::string_view programName,
         const fs::path file = programFolder / leftover;
         if (fs::exists(fs::symlink_status(file, error))) DeleteFileDeferred(file);
     }
-    const fs::path program = programFolder / std::string(programName);
-    RunProcess(QuoteIfSpaces(Utf8ToAnsi(program.string())), false, TShowWindow::Normal);
+    const auto program = (programFolder / fs::path(std::u8string(programName.begin(), programName.end()))).u8string();
+    // Started by its path as it stands, not through a command line in the ANSI code page, which would lose a folder
+    // name outside it.
+    try {
+        platform::ChildProcess child({.Arguments = {std::string(program.begin(), program.end())},
+                                      .WorkDir = programFolder});
+        child.Detach();
+    } catch (const std::system_error&) {
+        // Not retried, and there is nobody to tell.
+    }
 }

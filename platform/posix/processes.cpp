@@ -78,6 +78,10 @@ std::vector<ProcessEntry> ListProcesses() {
     return list;
 }
 
+bool SameProgramName(std::string_view a, std::string_view b) {
+    return a == b;
+}
+
 bool EndProcess(std::int64_t id, std::chrono::milliseconds grace) {
     if (id <= 0) return false;
     if (::kill(static_cast<pid_t>(id), SIGTERM) != 0) return errno == ESRCH;
