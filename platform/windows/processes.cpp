@@ -56,34 +56,53 @@ std::string Utf8(const fs::path& path) {
 
 namespace windows {
 
+UINT ScriptCodePage(const fs::path& file) {
+    // The console's own page, the one that the command interpreter reads a batch file in, where it holds the name
+    // exactly; else UTF-8, which every later line is read in once the console has been switched to it.
+    const UINT oem = ::GetOEMCP();
+    const auto& name = file.native();
+    BOOL lost = FALSE;
+    const int size = ::WideCharToMultiByte(oem, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()),
+                                           nullptr, 0, nullptr, &lost);
+    return size > 0 && lost == FALSE ? oem : CP_UTF8;
+}
+
 std::string DeleteScript(const fs::path& file, int tries) {
     // Inside double quotes only "%" is special still; a path can hold no quote.
-    std::string quoted = "\"";
-    for (const char c : Utf8(file)) {
-        if (c == '%') quoted += '%';
+    std::wstring quoted = L"\"";
+    for (const wchar_t c : file.wstring()) {
+        if (c == L'%') quoted += L'%';
         quoted += c;
     }
-    quoted += '"';
-    // The command interpreter reads each line in its console's code page when it comes to it, so the switch to
-    // UTF-8 holds for every later line. "timeout" cannot pause without console input; ping's wait can.
-    const std::string lines[] = {
-        "@echo off",
-        "chcp 65001>nul",
-        "set tries=0",
-        "goto Delete",
-        ":Repeat",
-        "set /a tries+=1",
-        "if %tries% geq " + std::to_string(tries) + " goto End",
-        "ping -n 2 127.0.0.1 >nul",
-        ":Delete",
-        "del " + quoted,
-        "if exist " + quoted + " goto Repeat",
-        ":End",
-        "(goto) 2>nul & del \"%~f0\"",
+    quoted += L'"';
+    const UINT codePage = ScriptCodePage(file);
+    // "timeout" cannot pause without console input; ping's wait can.
+    const std::wstring lines[] = {
+        L"@echo off",
+        L"chcp " + std::to_wstring(codePage) + L">nul",
+        L"set tries=0",
+        L"goto Delete",
+        L":Repeat",
+        L"set /a tries+=1",
+        L"if %tries% geq " + std::to_wstring(tries) + L" goto End",
+        L"ping -n 2 127.0.0.1 >nul",
+        L":Delete",
+        L"del " + quoted,
+        L"if exist " + quoted + L" goto Repeat",
+        L":End",
+        // Ends the batch file's run before it is deleted, so that nothing reads on in a file that has gone. A
+        // command interpreter that does not know the trick fails on the line and goes on with the next.
+        L"(goto) 2>nul & del \"%~f0\"",
+        L"del \"%~f0\"",
     };
-    std::string script;
-    for (const auto& line : lines) script += line + "\r\n";
-    return script;
+    std::wstring script;
+    for (const auto& line : lines) script += line + L"\r\n";
+    const int size = ::WideCharToMultiByte(codePage, 0, script.data(), static_cast<int>(script.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(codePage, 0, script.data(), static_cast<int>(script.size()), bytes.data(), size, nullptr,
+                          nullptr);
+    return bytes;
 }
 
 } // namespace windows
