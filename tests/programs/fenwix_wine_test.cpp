@@ -75,9 +75,13 @@ protected:
     }
 
     void TearDown() override {
-        // A case that failed half-way leaves nothing running for the next one.
+        // A case that failed half-way leaves nothing running for the next one, not even a program that a program
+        // of it started.
+        EndSessionOfAll();
         for (auto* fenwix : {&first_, &second_}) {
-            if (*fenwix && (*fenwix)->Running()) EndSession(**fenwix);
+            if (*fenwix) {
+                EXPECT_TRUE((*fenwix)->WaitForExit(120s));
+            }
         }
         fs::remove_all(place_.DataDir);
     }
@@ -119,19 +123,30 @@ protected:
         SaveSettings(settings, place_);
     }
 
-    [[nodiscard]] std::unique_ptr<test::ProgramProcess> StartFenwix(const std::string& output) const {
+    // Runs a program of the program folder (or of another folder) under Wine.
+    [[nodiscard]] std::unique_ptr<test::ProgramProcess> StartWindowsProgram(const fs::path& program,
+                                                                            const std::string& output) const {
         return std::make_unique<test::ProgramProcess>(
-            Required("FENWIX_WINE"), std::vector<std::string>{(Required("FENWIX_WINDOWS_BIN") / "Fenwix.exe").string()},
+            Required("FENWIX_WINE"), std::vector<std::string>{program.string()},
             std::map<std::string, std::string>{{"FENWIX_DEPLOYMENT", WindowsPath(dir_ / "Deployment.ini")}},
             dir_ / output);
+    }
+
+    [[nodiscard]] std::unique_ptr<test::ProgramProcess> StartFenwix(const std::string& output) const {
+        return StartWindowsProgram(Required("FENWIX_WINDOWS_BIN") / "Fenwix.exe", output);
+    }
+
+    // Ends the session for whatever runs, also programs that this test did not start itself.
+    void EndSessionOfAll() const {
+        test::ProgramProcess wineboot(Required("FENWIX_WINE"), {"wineboot", "--end-session"}, {},
+                                      dir_ / "wineboot.out");
+        ASSERT_TRUE(wineboot.WaitForExit(120s));
     }
 
     // Ends the session as a log-off does: the program is asked, then told that the session ends, and ends in
     // order with exit code 0.
     void EndSession(test::ProgramProcess& fenwix) const {
-        test::ProgramProcess wineboot(Required("FENWIX_WINE"), {"wineboot", "--end-session"}, {},
-                                      dir_ / "wineboot.out");
-        ASSERT_TRUE(wineboot.WaitForExit(120s));
+        EndSessionOfAll();
         ASSERT_TRUE(fenwix.WaitForExit(120s));
         EXPECT_EQ(fenwix.ExitCode(), 0);
     }
@@ -230,6 +245,34 @@ TEST_F(FenwixUnderWine, ASecondStartEndsSilentlyWhileTheFirstRuns) {
     EXPECT_EQ(Count(Log(), "KRV-Fenwix started"), 1U);
     EXPECT_TRUE(first_->Running());
     EndSession(*first_);
+}
+
+// After an update: the restarter ends the running program, removes what the update left behind and starts the
+// program again, from a folder whose name has a blank and an umlaut.
+TEST_F(FenwixUnderWine, TheRestarterEndsTheProgramRemovesTheLeftoverAndStartsItAgain) {
+    const fs::path folder = dir_ / fs::path(u8"Programme für Fenwix");
+    fs::create_directories(folder);
+    const fs::path bin = Required("FENWIX_WINDOWS_BIN");
+    for (const char* name : {"Fenwix.exe", "FenwixRestart.exe"}) fs::copy_file(bin / name, folder / name);
+    for (const char* name : {"Languages", "Skins", "Resources"}) {
+        fs::copy(bin / name, folder / name, fs::copy_options::recursive);
+    }
+    std::ofstream(folder / "Fenwix.old") << "the program before the update";
+    StartPeers();
+    WriteSettings(true);
+    first_ = StartWindowsProgram(folder / "Fenwix.exe", "first.out");
+    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadFile(dir_ / "first.out");
+
+    auto restarter = StartWindowsProgram(folder / "FenwixRestart.exe", "restart.out");
+    ASSERT_TRUE(restarter->WaitForExit(120s));
+    EXPECT_EQ(restarter->ExitCode(), 0);
+    ASSERT_TRUE(first_->WaitForExit(120s));
+    EXPECT_TRUE(test::WaitUntil([&] { return !fs::exists(folder / "Fenwix.old"); }, 120s));
+    // The new program is the restarter's child, not this test's: it is known by its log.
+    EXPECT_TRUE(test::WaitUntil([&] { return Count(Log(), "KRV-Fenwix started") == 2; }, kPassTime)) << Log();
+
+    EndSessionOfAll();
+    EXPECT_TRUE(test::WaitUntil([&] { return Count(Log(), "KRV-Fenwix stopped") == 1; }, 120s)) << Log();
 }
 
 } // namespace
