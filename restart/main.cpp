@@ -3,7 +3,6 @@
 
 #include <chrono>
 
-#include "foundation/zel_utils.h"
 #include "platform/folders.h"
 #include "platform/processes.h"
 #include "restart/zel_restart.h"
@@ -12,7 +11,8 @@ int main() {
     // The program that started this one is about to be ended by it.
     platform::DetachFromStarter();
     try {
-        RestartProgram(GetProgramDir(), platform::ExecutableFileName("Fenwix"), std::chrono::seconds(10));
+        RestartProgram(platform::ProgramFile().parent_path(), platform::ExecutableFileName("Fenwix"),
+                       std::chrono::seconds(10));
     } catch (...) {
         // Nothing is reported: there is nobody to report to.
     }

@@ -50,8 +50,8 @@ void RestartProgram(const fs::path& programFolder, std::string_view programName,
     // Started by its path as it stands, not through a command line in the ANSI code page, which would lose a folder
     // name outside it.
     try {
-        platform::ChildProcess child({.Arguments = {std::string(program.begin(), program.end())},
-                                      .WorkDir = programFolder});
+        platform::ChildProcess child(
+            {.Arguments = {std::string(program.begin(), program.end())}, .WorkDir = programFolder});
         child.Detach();
     } catch (const std::system_error&) {
         // Not retried, and there is nobody to tell.

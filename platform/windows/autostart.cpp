@@ -64,11 +64,10 @@ void SetAutostartProgram(std::string_view name, std::string_view /*title*/, cons
         windows::ThrowLastError("Cannot open the autostart key", static_cast<DWORD>(error));
     // Quoted: unquoted, a path with a blank would let the shell try "C:\Program" and the like first.
     const std::wstring command = L"\"" + program.wstring() + L"\"";
-    const LONG error = ::RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ,
-                                        reinterpret_cast<const BYTE*>(command.c_str()),
-                                        static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-    if (error != ERROR_SUCCESS)
-        windows::ThrowLastError("Cannot write the autostart value", static_cast<DWORD>(error));
+    const LONG error =
+        ::RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                         static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    if (error != ERROR_SUCCESS) windows::ThrowLastError("Cannot write the autostart value", static_cast<DWORD>(error));
     // Asked for anew, the entry is on, also when it had been switched off before.
     windows::RegistryKey approved;
     if (approved.Open(HKEY_CURRENT_USER, kApprovedKey, KEY_SET_VALUE) == ERROR_SUCCESS)

@@ -41,7 +41,7 @@ std::optional<std::string> UdpExchange(const std::string& host, std::uint16_t po
                                            WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
         if (socket == INVALID_SOCKET) continue;
         const std::unique_ptr<const SOCKET, void (*)(const SOCKET*)> closer(&socket,
-                                                                          [](const SOCKET* s) { ::closesocket(*s); });
+                                                                            [](const SOCKET* s) { ::closesocket(*s); });
         // Connected, so that only datagrams from that address and port are taken.
         if (::connect(socket, address->ai_addr, static_cast<int>(address->ai_addrlen)) != 0) continue;
         if (::send(socket, request.data(), static_cast<int>(request.size()), 0) != static_cast<int>(request.size()))

@@ -164,10 +164,10 @@ bool DeleteFileWhenReleased(const fs::path& file) noexcept {
         // No AutoRun commands of the registry, no delayed expansion that would make "!" special. The command
         // interpreter reads its own command line by rules of its own (quotes, "%", "&"), so the batch file is named
         // there only relative to its folder, by a name that none of them touch.
-        ChildProcess child({.CommandLine = "\"" + Utf8(CommandInterpreter()) + "\" /d /v:off /c .\\" +
-                                           Utf8(script.filename()),
-                            .WorkDir = script.parent_path(),
-                            .Hidden = true});
+        ChildProcess child(
+            {.CommandLine = "\"" + Utf8(CommandInterpreter()) + "\" /d /v:off /c .\\" + Utf8(script.filename()),
+             .WorkDir = script.parent_path(),
+             .Hidden = true});
         child.Detach();
         return true;
     } catch (...) {

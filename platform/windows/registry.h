@@ -40,8 +40,7 @@ inline std::optional<std::wstring> ReadTextValue(HKEY key, const wchar_t* name) 
     DWORD type = 0;
     for (;;) {
         DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-        const LONG result =
-            ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes);
+        const LONG result = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &bytes);
         if (result == ERROR_MORE_DATA || (result == ERROR_SUCCESS && text.empty() && bytes > 0)) {
             // Room for an odd byte count and for a terminator that the stored text may lack.
             text.resize(bytes / sizeof(wchar_t) + 2);
