@@ -25,6 +25,8 @@ function(fenwix_add_program name)
     fenwix_add_version(${name})
     if(WIN32)
         _fenwix_add_program_resources(${name} "${ARG_ICON}")
+        # The shipped file carries no symbol table, which is most of a static Qt program's size.
+        target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-s>)
     endif()
     install(TARGETS ${name} RUNTIME DESTINATION .)
 endfunction()
