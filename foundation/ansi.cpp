@@ -1,6 +1,7 @@
 #include "foundation/ansi.h"
 
-#include <vector>
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -17,8 +18,9 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
-// Length of the well-formed UTF-8 sequence at text[pos], or 0.
-std::size_t SequenceLength(std::string_view text, std::size_t pos) {
+} // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos) {
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const auto lead = at(pos);
     const auto rest = text.size() - pos - 1;
@@ -35,6 +37,8 @@ std::size_t SequenceLength(std::string_view text, std::size_t pos) {
     return 0;
 }
 
+namespace {
+
 unsigned char Byte(char c) {
     return static_cast<unsigned char>(c);
 }
@@ -44,6 +48,12 @@ struct Element {
     int primary;
     int secondary;
     int tertiary;
+};
+
+// What one byte sorts as: one element, or two for the ligatures and "ß".
+struct Expansion {
+    std::array<Element, 2> elements;
+    std::size_t count;
 };
 
 // The plain letter that an accented Latin letter sorts with, or 0 for a byte that is no accented letter.
@@ -65,11 +75,13 @@ char BaseLetter(unsigned char byte) {
     return 0;
 }
 
-void Expand(char c, std::vector<Element>& out) {
+Expansion Expand(char c) {
+    Expansion out{};
     const auto byte = Byte(c);
+    const auto add = [&](Element element) { out.elements.at(out.count++) = element; };
     const auto letter = [&](char base, int accent) {
         const auto upper = static_cast<unsigned char>(base & ~0x20);
-        out.push_back({0x400 + (upper - 'A') * 2, accent, (base & 0x20) ? 0 : 1});
+        add({0x400 + (upper - 'A') * 2, accent, (base & 0x20) ? 0 : 1});
     };
     const auto pair = [&](char first, char second, int accent) {
         letter(first, accent);
@@ -77,43 +89,91 @@ void Expand(char c, std::vector<Element>& out) {
     };
     // The accent is that of the upper-case form, so that only the third level tells "ä" from "Ä".
     const auto upperForm = Byte(AnsiUpperChar(c));
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')) return letter(c, 0);
-    if (byte >= '0' && byte <= '9') return out.push_back({0x300 + (byte - '0'), 0, 0});
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')) {
+        letter(c, 0);
+        return out;
+    }
+    if (byte >= '0' && byte <= '9') {
+        add({0x300 + (byte - '0'), 0, 0});
+        return out;
+    }
     switch (byte) {
-        case 0xDF: return pair('s', 's', upperForm);
-        case 0xC6: return pair('A', 'E', upperForm);
-        case 0xE6: return pair('a', 'e', upperForm);
-        case 0x8C: return pair('O', 'E', upperForm);
-        case 0x9C: return pair('o', 'e', upperForm);
-        case 0xDE: return out.push_back({0x400 + 26 * 2, 0, 1}); // thorn sorts after z
-        case 0xFE: return out.push_back({0x400 + 26 * 2, 0, 0});
+        case 0xDF: pair('s', 's', upperForm); return out;
+        case 0xC6: pair('A', 'E', upperForm); return out;
+        case 0xE6: pair('a', 'e', upperForm); return out;
+        case 0x8C: pair('O', 'E', upperForm); return out;
+        case 0x9C: pair('o', 'e', upperForm); return out;
+        case 0xDE: add({0x400 + 26 * 2, 0, 1}); return out; // thorn sorts after z
+        case 0xFE: add({0x400 + 26 * 2, 0, 0}); return out;
         default: break;
     }
-    if (const char base = BaseLetter(byte)) return letter(base, upperForm);
-    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0 && AnsiCharToUnicode(c) < 0x100))
-        return out.push_back({1, 0, 0});
-    out.push_back({2 + byte, 0, 0});
-}
-
-std::vector<Element> Elements(std::string_view text) {
-    std::vector<Element> out;
-    out.reserve(text.size());
-    for (const char c : text) Expand(c, out);
+    if (const char base = BaseLetter(byte)) {
+        letter(base, upperForm);
+    } else if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0 && AnsiCharToUnicode(c) < 0x100)) {
+        add({1, 0, 0});
+    } else {
+        add({2 + byte, 0, 0});
+    }
     return out;
 }
 
-std::weak_ordering Compare(std::string_view left, std::string_view right, bool withCase) {
-    const auto a = Elements(left);
-    const auto b = Elements(right);
-    for (const auto level : {&Element::primary, &Element::secondary, &Element::tertiary}) {
-        if (level == &Element::tertiary && !withCase) break;
-        const auto count = std::min(a.size(), b.size());
-        for (std::size_t i = 0; i < count; ++i) {
-            if (const auto order = a[i].*level <=> b[i].*level; std::is_neq(order)) return order;
+// Names are compared while lists are sorted, so the expansion of every byte is worked out once.
+const std::array<Expansion, 256>& Expansions() {
+    static const auto table = [] {
+        std::array<Expansion, 256> result{};
+        for (std::size_t byte = 0; byte < result.size(); ++byte) result[byte] = Expand(static_cast<char>(byte));
+        return result;
+    }();
+    return table;
+}
+
+// The collation elements of a text, one at a time.
+class ElementReader {
+public:
+    explicit ElementReader(std::string_view text) : text_(text) {}
+
+    // The next element, or nullptr at the end.
+    const Element* Next() {
+        while (index_ == current_->count) {
+            if (pos_ == text_.size()) return nullptr;
+            current_ = &table_[Byte(text_[pos_++])];
+            index_ = 0;
         }
-        if (level == &Element::primary && a.size() != b.size()) return a.size() <=> b.size();
+        return &current_->elements[index_++];
     }
-    return std::weak_ordering::equivalent;
+
+private:
+    static constexpr Expansion kNone{};
+    const std::array<Expansion, 256>& table_ = Expansions();
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    const Expansion* current_ = &kNone;
+    std::size_t index_ = 0;
+};
+
+// Letters first, then accents, then letter case: the first difference of the highest level decides. One walk
+// finds all three, remembering the first accent and case differences until the letters are known to agree.
+// Equal leading bytes give equal elements on every level, so the walk starts where the bytes first differ.
+std::weak_ordering Compare(std::string_view left, std::string_view right, bool withCase) {
+    const auto common = static_cast<std::size_t>(
+        std::mismatch(left.begin(), left.end(), right.begin(), right.end()).first - left.begin());
+    ElementReader a(left.substr(common));
+    ElementReader b(right.substr(common));
+    auto accent = std::weak_ordering::equivalent;
+    auto letterCase = std::weak_ordering::equivalent;
+    for (;;) {
+        const Element* x = a.Next();
+        const Element* y = b.Next();
+        if (x == nullptr || y == nullptr) {
+            if (x != y) return x == nullptr ? std::weak_ordering::less : std::weak_ordering::greater;
+            break;
+        }
+        if (const auto order = x->primary <=> y->primary; std::is_neq(order)) return order;
+        if (std::is_eq(accent)) accent = x->secondary <=> y->secondary;
+        if (std::is_eq(letterCase)) letterCase = x->tertiary <=> y->tertiary;
+    }
+    if (std::is_neq(accent) || !withCase) return accent;
+    return letterCase;
 }
 
 } // namespace
@@ -125,11 +185,21 @@ std::string AnsiToUtf8(std::string_view text) {
     return out;
 }
 
+std::filesystem::path AnsiToPath(std::string_view text) {
+    const std::string utf8 = AnsiToUtf8(text);
+    return {std::u8string(utf8.begin(), utf8.end())};
+}
+
+std::string PathToAnsi(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return Utf8ToAnsi(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+
 std::string Utf8ToAnsi(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const auto length = SequenceLength(utf8, pos);
+        const auto length = Utf8SequenceLength(utf8, pos);
         if (length == 0) {
             out += '?';
             ++pos;

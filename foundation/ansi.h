@@ -6,6 +6,7 @@
 #include <array>
 #include <compare>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -96,6 +97,13 @@ constexpr bool UnicodeToAnsiChar(char32_t code, char& out) {
 // Windows-1252 text as UTF-8, and well-formed UTF-8 back; characters without a Windows-1252 form become "?".
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view utf8);
+// The length of the well-formed UTF-8 sequence at text[pos] (pos within text): its shortest form, at most U+10FFFF;
+// 0 for anything else.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t pos);
+
+// A file name kept as Windows-1252 text (in an ini file, a menu) as a path, and back.
+std::filesystem::path AnsiToPath(std::string_view text);
+std::string PathToAnsi(const std::filesystem::path& path);
 
 // Letter case of the code page: ASCII, the accented Latin-1 letters, and the pairs Š/š, Œ/œ, Ž/ž, Ÿ/ÿ.
 char AnsiUpperChar(char c);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "foundation/zel_inttext.h"
 #include "foundation/zel_utils.h"
 
 namespace {
@@ -22,13 +23,6 @@ TContext NewContext() {
     TContext context(EVP_CIPHER_CTX_new());
     if (!context) throw std::runtime_error("Error initializing AES key and vector");
     return context;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 const unsigned char* Bytes(std::string_view text) {
@@ -88,8 +82,8 @@ std::string TZelAes256::Decrypt(std::string_view hexText) const {
     if (hexText.size() % 2 != 0) throw std::runtime_error("Invalid binary data length to decode");
     std::string cipherText(hexText.size() / 2, '\0');
     for (std::size_t i = 0; i < cipherText.size(); ++i) {
-        const int high = HexValue(hexText[2 * i]);
-        const int low = HexValue(hexText[2 * i + 1]);
+        const int high = HexDigitValue(hexText[2 * i]);
+        const int low = HexDigitValue(hexText[2 * i + 1]);
         if (high < 0 || low < 0) throw std::runtime_error("Error decrypting AES data");
         cipherText[i] = static_cast<char>(high << 4 | low);
     }

@@ -5,13 +5,6 @@
 
 namespace {
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 template <class Int>
 bool Parse(std::string_view text, Int& value) {
     using Unsigned = std::make_unsigned_t<Int>;
@@ -32,7 +25,7 @@ bool Parse(std::string_view text, Int& value) {
         const auto digits = rest.substr(skip);
         if (digits.empty()) return false;
         for (const char c : digits) {
-            const int digit = HexDigit(c);
+            const int digit = HexDigitValue(c);
             if (digit < 0 || magnitude > (std::numeric_limits<Unsigned>::max() >> 4)) return false;
             magnitude = static_cast<Unsigned>((magnitude << 4) | static_cast<Unsigned>(digit));
         }

@@ -9,3 +9,11 @@
 
 bool TryStrToInt(std::string_view text, std::int32_t& value);
 bool TryStrToInt64(std::string_view text, std::int64_t& value);
+
+// The value of a hexadecimal digit of either case, or -1.
+constexpr int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}

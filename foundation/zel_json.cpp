@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "foundation/ansi.h"
+#include "foundation/zel_inttext.h"
 
 namespace {
 
@@ -26,17 +27,10 @@ char BestFit(char32_t code) {
     return '?';
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::uint16_t ReadHex4(std::string_view digits) {
     unsigned value = 0;
     for (const char c : digits) {
-        const int digit = HexDigit(c);
+        const int digit = HexDigitValue(c);
         if (digit < 0) throw EJsonError("'" + std::string(digits) + "' is not a valid integer value");
         value = value * 16 + static_cast<unsigned>(digit);
     }
@@ -128,6 +122,9 @@ std::string TZelJson::WideToAnsi(std::u16string_view text) {
 
 bool JsonTryStrToFloat(std::string_view text, char decimalChar, double& value) {
     // Checked by hand: the standard conversion also takes words such as "inf" and "nan" and hexadecimal forms.
+    // Blanks around the number are allowed, as everywhere else that text is read as a number.
+    while (text.starts_with(' ')) text.remove_prefix(1);
+    while (text.ends_with(' ')) text.remove_suffix(1);
     std::string number(text);
     if (const auto dot = number.find(decimalChar); dot != std::string::npos) number[dot] = '.';
     std::size_t i = 0;

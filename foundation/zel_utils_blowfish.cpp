@@ -81,20 +81,8 @@ bool Chain(std::string_view in, std::string_view keyText, std::string& out, Full
 
 constexpr std::string_view kBase64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string Base64Encode(std::string_view bytes) {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t pos = 0; pos < bytes.size(); pos += 3) {
-        const std::size_t count = std::min<std::size_t>(3, bytes.size() - pos);
-        std::uint32_t group = 0;
-        for (std::size_t i = 0; i < 3; ++i)
-            group = (group << 8) | (i < count ? static_cast<unsigned char>(bytes[pos + i]) : 0U);
-        for (std::size_t i = 0; i < 4; ++i) text += i <= count ? kBase64Alphabet[(group >> (18 - 6 * i)) & 0x3F] : '=';
-    }
-    return text;
-}
-
-// Decodes up to the first "="; the marks that earlier writers put around or between the characters are skipped.
+// Stored passwords are written with Base64EncodeStr but read more strictly than Base64DecodeStr reads: up to the
+// first "=", skipping the marks that earlier writers put around or between the characters, and refusing any other.
 bool Base64Decode(std::string_view text, std::string& bytes) {
     constexpr std::string_view kSkipped = " \t\r\n$()[]{},;:-_\\*\"'";
     std::uint32_t bits = 0;
@@ -130,7 +118,7 @@ bool BlowfishEncodeString(std::string_view text, std::string_view key, std::stri
             return previous;
         });
         if (!ok) return false;
-        result = Base64Encode(cipherText);
+        result = Base64EncodeStr(cipherText);
         return true;
     } catch (...) {
         return false;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "foundation/ansi.h"
+#include "foundation/zel_inttext.h"
 #include "foundation/zel_utils.h"
 
 namespace {
@@ -80,13 +81,6 @@ int Base64Value(char c) {
     return -1;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 bool StaysInUrl(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
            c == '.';
@@ -95,35 +89,14 @@ bool StaysInUrl(char c) {
 } // namespace
 
 bool IsUtf8(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && Byte(text[pos]) < 0x80) ++pos;
-    if (pos == text.size()) return false;
-
-    const auto continuation = [&](std::size_t at, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return at < text.size() && Byte(text[at]) >= low && Byte(text[at]) <= high;
-    };
-    while (pos < text.size()) {
-        const auto lead = Byte(text[pos]);
-        std::size_t length = 0;
-        if (lead < 0x80) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = continuation(pos + 1) ? 2 : 0;
-        } else if (lead == 0xE0) {
-            length = continuation(pos + 1, 0xA0) && continuation(pos + 2) ? 3 : 0;
-        } else if (lead >= 0xE1 && lead <= 0xEF) {
-            length = continuation(pos + 1) && continuation(pos + 2) ? 3 : 0;
-        } else if (lead == 0xF0) {
-            length = continuation(pos + 1, 0x90) && continuation(pos + 2) && continuation(pos + 3) ? 4 : 0;
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            length = continuation(pos + 1) && continuation(pos + 2) && continuation(pos + 3) ? 4 : 0;
-        } else if (lead == 0xF4) {
-            length = continuation(pos + 1, 0x80, 0x8F) && continuation(pos + 2) && continuation(pos + 3) ? 4 : 0;
-        }
+    bool beyondAscii = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto length = Utf8SequenceLength(text, pos);
         if (length == 0) return false;
+        beyondAscii = beyondAscii || length > 1;
         pos += length;
     }
-    return true;
+    return beyondAscii;
 }
 
 std::string Utf8ToAnsi1252(std::string_view text, bool force) {
@@ -241,7 +214,7 @@ std::string UrlDecode(std::string_view text) {
             const auto digits = text.substr(pos + 1, 2);
             int value = digits.empty() ? -1 : 0;
             for (const char digit : digits) {
-                const int nibble = HexValue(digit);
+                const int nibble = HexDigitValue(digit);
                 value = nibble < 0 || value < 0 ? -1 : value * 16 + nibble;
             }
             if (value >= 0) result += static_cast<char>(value);

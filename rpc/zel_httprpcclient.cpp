@@ -1,6 +1,5 @@
 #include "rpc/zel_httprpcclient.h"
 
-#include <fstream>
 #include <stdexcept>
 
 #include "foundation/ansi.h"
@@ -90,12 +89,14 @@ TZelHttpProgress TZelHttpRpcClient::Progress() {
     return progress;
 }
 
+void TZelHttpRpcClient::CheckMediaType(const TZelHttpResponse& answer) const {
+    if (StartsWithText(answer.Header("Content-Type"), MediaType())) return;
+    if (!answer.Succeeded()) throw EZelHttpError(answer.StatusLine, answer.StatusCode);
+    throw EZelRpcError("Invalid response content type. Server message: " + answer.StatusLine + ".", answer.StatusCode);
+}
+
 void TZelHttpRpcClient::CheckDocument(const TZelHttpResponse& answer, std::string& document) {
-    if (!StartsWithText(answer.Header("Content-Type"), MediaType())) {
-        if (!answer.Succeeded()) throw EZelHttpError(answer.StatusLine, answer.StatusCode);
-        throw EZelRpcError("Invalid response content type. Server message: " + answer.StatusLine + ".",
-                           answer.StatusCode);
-    }
+    CheckMediaType(answer);
     document = IsDeflated(answer) ? InflateBounded(document) : document;
     if (answer.Succeeded()) return;
     // An error status that carries the server's own error document reports that error; any other is the HTTP
@@ -149,10 +150,7 @@ void TZelHttpRpcClient::Upload(const std::string& uploadPath, const std::filesys
     auto request = NewRequest("POST", uploadPath);
     request.BodyFile = fileName;
     if (Compress) {
-        compressed.Reset(NewTransferFileName(DataDirectory));
-        std::fstream source(fileName, std::ios::in | std::ios::binary);
-        std::fstream dest(compressed.path(), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!source || !dest || !CompressStreamFast(source, dest)) throw std::runtime_error("Error compressing file");
+        CompressToTransferFile(fileName, DataDirectory, compressed);
         request.BodyFile = compressed.path();
     }
     request.Headers.push_back("Accept: " + MediaType());
@@ -199,24 +197,16 @@ void TZelHttpRpcClient::Download(const std::string& path, std::filesystem::path&
                     name = UrlDecode(name.substr(1, name.size() - 2));
             }
             if (IsDeflated(response)) {
-                const TZelTempFileGuard copy(NewTransferFileName(DataDirectory));
-                bool copied = false;
-                try {
-                    copied = CopyFileByStream(target.path(), copy.path());
-                } catch (const std::exception&) {
+                switch (InflateTransferFile(target.path(), DataDirectory)) {
+                    case TZelInflateResult::Done: break;
+                    case TZelInflateResult::CopyFailed: throw std::runtime_error("Error copying file.");
+                    case TZelInflateResult::InflateFailed: throw std::runtime_error("Error decompressing file.");
                 }
-                if (!copied) throw std::runtime_error("Error copying file.");
-                if (!InflateFileBounded(copy.path(), target.path()))
-                    throw std::runtime_error("Error decompressing file.");
             }
             fileName = name;
         } else {
             // Not a file: the server's document, which reports why, or a failure of its own.
-            if (!StartsWithText(contentType, MediaType())) {
-                if (!response.Succeeded()) throw EZelHttpError(response.StatusLine, response.StatusCode);
-                throw EZelRpcError("Invalid response content type. Server message: " + response.StatusLine + ".",
-                                   response.StatusCode);
-            }
+            CheckMediaType(response);
             std::error_code error;
             if (!std::filesystem::exists(target.path(), error)) throw std::runtime_error("Could not find temp file.");
             if (std::filesystem::file_size(target.path(), error) > kMaxAnswerSize)

@@ -45,6 +45,8 @@ private:
     TZelHttpRequest NewRequest(std::string method, const std::string& urlPath) const;
     TZelHttpProgress Progress();
     void PrepareHttp();
+    // An answer that is not of the media type raises its HTTP failure, or the content-type error when it succeeded.
+    void CheckMediaType(const TZelHttpResponse& answer) const;
     // The answer of a call or failed upload must be a document of the media type; raises the server's error when it
     // reports one.
     void CheckDocument(const TZelHttpResponse& answer, std::string& document);

@@ -31,8 +31,6 @@ public:
     [[nodiscard]] const std::string& Value() const { return value_; }
     // True when the text broke off because it was malformed or nested too deep.
     [[nodiscard]] bool Failed() const { return failed_; }
-    // 1-based position of the next character.
-    [[nodiscard]] std::size_t Pos() const { return pos_ + 1; }
 
 private:
     std::string_view text_;

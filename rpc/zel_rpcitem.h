@@ -22,8 +22,8 @@
 //   a record or array by value        object, always present
 //   TZelRpcRef<T>                     object that may be nil, owned or borrowed (the object parameters of a call)
 //
-// A derived record names its base: struct TRpcUser : TZelRpcRecord<TRpcUser, TRpcUserItem> { ... }; its table
-// holds the base's fields first.
+// A record that extends another names it as its base, struct TDerived : TZelRpcRecord<TDerived, TBase> { ... }, and
+// its table holds the base's fields first; a parameter class is such a record on TZelRpcParameters.
 
 #include <cstddef>
 #include <cstdint>
@@ -100,7 +100,6 @@ public:
     [[nodiscard]] constexpr bool Contains(E element) const { return (mask_ & Bit(element)) != 0; }
     [[nodiscard]] constexpr bool IsEmpty() const { return mask_ == 0; }
     [[nodiscard]] constexpr std::int32_t Mask() const { return mask_; }
-    constexpr std::int32_t& MaskRef() { return mask_; }
 
     friend constexpr bool operator==(TZelRpcSet, TZelRpcSet) = default;
 

@@ -164,6 +164,9 @@ void SetValueFromJson(TZelRpcItem& item, const TZelRpcProperty& p, const std::st
 
 // The container just opened read into the object property.
 void LoadObjectFromJson(TZelRpcItem& item, const TZelRpcProperty& p, TZelJsonParser& parser, int depth) {
+    if (p.Kind != TZelRpcKind::Object)
+        Fail("Property \"%s\" is not assigned or has invalid data type while loading json data in \"%s\".",
+             {p.Name, item.ClassName()});
     p.EnsureObject(item).ReadJson(parser, depth + 1);
 }
 
@@ -357,13 +360,10 @@ void TZelRpcParameters::ReadJson(TZelJsonParser& parser, int depth) {
             while (next < table.size() && !CanRead(table[next])) ++next;
             if (next >= table.size()) return; // more values than parameters: the rest is not read
             const TZelRpcProperty& p = table[next++];
-            if (IsScalar(parser)) {
+            if (IsScalar(parser))
                 zel_rpc_detail::SetValueFromJson(*this, p, parser.Value());
-            } else if (p.Kind == TZelRpcKind::Object) {
+            else
                 zel_rpc_detail::LoadObjectFromJson(*this, p, parser, depth);
-            } else {
-                SkipContainer(parser, 2);
-            }
         } else if (level < 3) {
             inParams = false;
         }

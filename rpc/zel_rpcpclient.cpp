@@ -158,10 +158,7 @@ void TZelRpcpClient::Upload(const std::string& path, const std::filesystem::path
     TZelTempFileGuard compressed;
     std::filesystem::path bodyFile = fileName;
     if (Compress) {
-        compressed.Reset(NewTransferFileName(DataDirectory));
-        std::fstream source(fileName, std::ios::in | std::ios::binary);
-        std::fstream dest(compressed.path(), std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-        if (!source || !dest || !CompressStreamFast(source, dest)) throw std::runtime_error("Error compressing file");
+        CompressToTransferFile(fileName, DataDirectory, compressed);
         bodyFile = compressed.path();
     }
     std::ifstream body(bodyFile, std::ios::binary);
@@ -223,16 +220,8 @@ void TZelRpcpClient::Download(const std::string& path, std::filesystem::path& te
             });
             DoWorkEnd(wmRead);
         }
-        if (responseHeader_.Compressed) {
-            const TZelTempFileGuard copy(NewTransferFileName(DataDirectory));
-            bool copied = false;
-            try {
-                copied = CopyFileByStream(target.path(), copy.path());
-            } catch (const std::exception&) {
-            }
-            if (!copied || !InflateFileBounded(copy.path(), target.path()))
-                throw std::runtime_error("Error decompressing file");
-        }
+        if (responseHeader_.Compressed && InflateTransferFile(target.path(), DataDirectory) != TZelInflateResult::Done)
+            throw std::runtime_error("Error decompressing file");
         if (!KeepAlive) Close();
     } catch (...) {
         Close();

@@ -4,15 +4,25 @@
 // guard unless they are handed to the caller.
 
 #include <filesystem>
-#include <string>
 #include <utility>
 
 // A new name for a temporary file in dataDirectory, which is created when missing. Throws "Invalid data directory"
 // when it is empty or cannot be created.
 std::filesystem::path NewTransferFileName(const std::filesystem::path& dataDirectory);
 
-// A path as Windows-1252 text, for messages and the wire.
-std::string PathToAnsi(const std::filesystem::path& path);
+class TZelTempFileGuard;
+
+// Deflates file at zlib's fastest level into a new temporary file in dataDirectory, which target guards from then on.
+// Throws "Invalid data directory", or "Error compressing file" when the file cannot be read or the copy written.
+void CompressToTransferFile(const std::filesystem::path& file, const std::filesystem::path& dataDirectory,
+                            TZelTempFileGuard& target);
+
+// How inflating a downloaded file in place ended.
+enum class TZelInflateResult { Done, CopyFailed, InflateFailed };
+
+// Inflates a downloaded file in place, through a copy in dataDirectory that is removed again in every case. The
+// inflated file is bounded in size.
+TZelInflateResult InflateTransferFile(const std::filesystem::path& file, const std::filesystem::path& dataDirectory);
 
 class TZelTempFileGuard {
 public:

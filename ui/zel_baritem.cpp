@@ -118,13 +118,12 @@ void TdxBarButtonEx::SetShortCut(const QKeySequence& shortCut) {
 }
 
 QString TdxBarButtonEx::Caption() const {
-    return text().section(u'\t', 0, 0);
+    return ActionCaption(this);
 }
 
 void TdxBarButtonEx::SetCaption(const QString& caption) {
-    // A menu shows what follows the tab as the shortcut; the key itself is never given to Qt's action, which would
-    // act on it even where the window should have it.
-    setText(shortCut_.isEmpty() ? caption : caption + u'\t' + LocalizedKeySequenceText(shortCut_));
+    // The key itself is never given to Qt's action, which would act on it even where the window should have it.
+    setText(CaptionWithShortCut(caption, shortCut_));
 }
 
 void TdxBarButtonEx::UpdateShortcut() {

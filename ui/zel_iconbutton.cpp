@@ -13,7 +13,7 @@ TZelIconButton::TZelIconButton(QWidget* parent) : QAbstractButton(parent) {
     connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
 }
 
-void TZelIconButton::SetImages(TZelImageList* images) {
+void TZelIconButton::SetImages(const TZelImageList* images) {
     if (images_ == images) return;
     if (images_ != nullptr) disconnect(images_, &QObject::destroyed, this, nullptr);
     images_ = images;

@@ -14,10 +14,10 @@ public:
     // A new button is 32 by 32 pixels, until it gets a list.
     explicit TZelIconButton(QWidget* parent = nullptr);
 
-    [[nodiscard]] TZelImageList* Images() const { return images_; }
+    [[nodiscard]] const TZelImageList* Images() const { return images_; }
     // The button takes the size of the list's pictures; no list keeps the size. The list is not owned: when it is
     // destroyed, the button is left without pictures.
-    void SetImages(TZelImageList* images);
+    void SetImages(const TZelImageList* images);
     [[nodiscard]] int ImageIndex() const { return imageIndex_; }
     void SetImageIndex(int index);
     [[nodiscard]] int DownImageIndex() const { return downImageIndex_; }
@@ -31,7 +31,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPointer<TZelImageList> images_;
+    QPointer<const TZelImageList> images_;
     int imageIndex_ = -1;
     int downImageIndex_ = -1;
 };

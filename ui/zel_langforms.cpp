@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "foundation/ansi.h"
+#include "ui/zel_baritem.h"
 #include "ui/zel_lang.h"
 #include "ui/zel_langregistry.h"
 #include "ui/zel_shortcuttext.h"
@@ -93,10 +94,15 @@ void TZelLang::Apply() {
     }
     translatedForms_ = nullptr;
 
-    // Shortcut texts carry key names of the language, also in menus whose captions the language leaves alone.
+    // Shortcut texts carry key names of the language, also in menus whose captions the language leaves alone. A bar
+    // button keeps its shortcut away from Qt's action, so it writes its own text.
     for (QWidget* window : QApplication::topLevelWidgets()) {
         for (QAction* action : window->findChildren<QAction*>()) {
-            if (!action->shortcut().isEmpty()) SetActionCaption(action, ActionCaption(action));
+            if (auto* button = qobject_cast<TdxBarButtonEx*>(action)) {
+                button->SetCaption(button->Caption());
+            } else if (!action->shortcut().isEmpty()) {
+                SetActionCaption(action, ActionCaption(action));
+            }
         }
     }
 

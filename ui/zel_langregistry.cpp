@@ -13,15 +13,11 @@
 #include <QTreeWidget>
 #include <utility>
 
-#include "foundation/ansi.h"
 #include "ui/zel_lang.h"
+#include "ui/zel_qstring.h"
 #include "ui/zel_shortcuttext.h"
 
 namespace {
-
-QString ToQString(const std::string& ansi) {
-    return QString::fromStdString(AnsiToUtf8(ansi));
-}
 
 // The tab widget that shows page as one of its pages, or nullptr.
 QTabWidget* TabWidgetOfPage(QWidget& page) {
@@ -124,14 +120,14 @@ std::string TZelLangWalk::Join(std::string_view name) const {
 }
 
 void TZelLangWalk::Text(std::string_view name, const std::function<void(const QString&)>& set) const {
-    if (const auto text = FindText(name); !text.empty()) set(ToQString(text));
+    if (const auto text = FindText(name); !text.empty()) set(AnsiToQString(text));
 }
 
 void TZelLangWalk::Lines(std::string_view name, int count, const std::function<void(int, const QString&)>& set) const {
     for (int n = 0; n < count; ++n) {
         const auto text = FindText(std::string(name) + "[" + std::to_string(n) + "]");
         if (text.empty()) break;
-        set(n, ToQString(text));
+        set(n, AnsiToQString(text));
     }
 }
 

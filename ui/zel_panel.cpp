@@ -4,10 +4,19 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "ui/zel_langregistry.h"
 #include "ui/zel_skin.h"
 #include "ui/zel_vclutils.h"
 
 TZelPanel::TZelPanel(QWidget* parent) : QWidget(parent) {
+    // The caption is the panel's own text, not a window title: a language reaches it as "<Window>.<panel>.Caption".
+    static const bool registered = [] {
+        RegisterLangProperties(TZelPanel::staticMetaObject, [](QObject& object, const TZelLangWalk& walk) {
+            walk.Text("Caption", [&](const QString& text) { static_cast<TZelPanel&>(object).SetCaption(text); });
+        });
+        return true;
+    }();
+    (void)registered;
     setAutoFillBackground(true);
     paintColor_ = Color();
     connect(&TZelSkinController::Instance(), &TZelSkinController::SkinChanged, this, [this] {

@@ -6,6 +6,7 @@
 
 #include "foundation/ansi.h"
 #include "ui/zel_lang.h"
+#include "ui/zel_qstring.h"
 #include "ui/zel_shortcuttext.h"
 
 namespace {
@@ -35,10 +36,6 @@ constexpr std::array<std::pair<const char*, int>, 19> kKeyNames = {{
     {"Ins", 13},      {"Del", 14}, {"Shift", 15}, {"Ctrl", 16},  {"Alt", 17},
 }};
 
-QString FromAnsi(const std::string& text) {
-    return QString::fromStdString(AnsiToUtf8(text));
-}
-
 } // namespace
 
 QString TZelQtTexts::translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
@@ -47,14 +44,14 @@ QString TZelQtTexts::translate(const char* context, const char* sourceText, cons
     if (std::strcmp(context, "QLineEdit") == 0 || std::strcmp(context, "QWidgetTextControl") == 0) {
         for (const auto& text : kEditTexts) {
             if (std::strcmp(sourceText, text.Source) == 0)
-                return FromAnsi(ZelLangText(text.Key, Utf8ToAnsi(text.German)));
+                return AnsiToQString(ZelLangText(text.Key, Utf8ToAnsi(text.German)));
         }
     } else if (std::strcmp(context, "QShortcut") == 0) {
         for (const auto& [name, index] : kKeyNames) {
             if (std::strcmp(sourceText, name) != 0) continue;
             std::string caption = GetMenuKeyCap(index);
             if (index >= 15 && !caption.empty()) caption.pop_back(); // Qt adds its own "+"
-            return FromAnsi(caption);
+            return AnsiToQString(caption);
         }
     }
     return {};

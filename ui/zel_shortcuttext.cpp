@@ -6,6 +6,7 @@
 
 #include "foundation/ansi.h"
 #include "ui/zel_lang.h"
+#include "ui/zel_qstring.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ QKeySequence KeySequenceFromShortCut(TShortCut shortCut) {
 }
 
 QString LocalizedKeySequenceText(const QKeySequence& sequence) {
-    return QString::fromStdString(AnsiToUtf8(LocalizedShortCutToText(ShortCutFromKeySequence(sequence))));
+    return AnsiToQString(LocalizedShortCutToText(ShortCutFromKeySequence(sequence)));
 }
 
 QString ActionCaption(const QAction* action) {
@@ -185,11 +186,15 @@ QString ActionCaption(const QAction* action) {
     return tab < 0 ? text : text.left(tab);
 }
 
-void SetActionCaption(QAction* action, const QString& caption) {
+QString CaptionWithShortCut(const QString& caption, const QKeySequence& sequence) {
     // A menu shows what follows a tab in the text as the shortcut and sizes its column for it, so the text there is
     // ours rather than Qt's own English one.
-    const QString shortcut = LocalizedKeySequenceText(action->shortcut());
-    action->setText(shortcut.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcut);
+    const QString shortcut = LocalizedKeySequenceText(sequence);
+    return shortcut.isEmpty() ? caption : caption + QLatin1Char('\t') + shortcut;
+}
+
+void SetActionCaption(QAction* action, const QString& caption) {
+    action->setText(CaptionWithShortCut(caption, action->shortcut()));
 }
 
 void SetActionShortCut(QAction* action, const QKeySequence& sequence) {

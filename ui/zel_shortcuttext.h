@@ -36,5 +36,7 @@ QString LocalizedKeySequenceText(const QKeySequence& sequence);
 void SetActionShortCut(QAction* action, const QKeySequence& sequence);
 // The caption of an action without the shortcut's text.
 QString ActionCaption(const QAction* action);
+// A menu entry's text: the caption, then after a tab the shortcut's text in the language in force.
+QString CaptionWithShortCut(const QString& caption, const QKeySequence& sequence);
 // Writes caption and the shortcut's text in the language in force into an action's text.
 void SetActionCaption(QAction* action, const QString& caption);

@@ -10,8 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
+#include "ui/zel_qstring.h"
 #include "ui/zel_setresstrings.h"
 #include "ui/zel_simplethread.h"
 #include "ui/zel_vclutils.h"
@@ -21,10 +21,6 @@ namespace {
 constexpr int kGreyAlpha = 100;
 constexpr int kBoxAlpha = 222;
 constexpr int kPadding = 8;
-
-QString FromAnsi(std::string_view text) {
-    return QString::fromStdString(AnsiToUtf8(text));
-}
 
 // Height of text word-wrapped in width; 0 for no text.
 int WrappedHeight(const QFont& font, int width, const QString& text) {
@@ -56,8 +52,8 @@ QString SimpleThreadRateText(int position, int max, std::int64_t rateStartCounte
     const double remaining = std::max(0.0, total * elapsed / done - elapsed);
     const auto seconds = static_cast<std::uint32_t>(
         std::min<long long>(std::llround(remaining), std::numeric_limits<std::uint32_t>::max()));
-    return QString::number(percent) + QStringLiteral("% (") + FromAnsi(FormatByteSize(rate)) + QStringLiteral("/s ") +
-           FromAnsi(FormatDuration(seconds, false, false)) + QStringLiteral(" ETA)");
+    return QString::number(percent) + QStringLiteral("% (") + AnsiToQString(FormatByteSize(rate)) +
+           QStringLiteral("/s ") + AnsiToQString(FormatDuration(seconds, false, false)) + QStringLiteral(" ETA)");
 }
 
 TZelSimpleThreadOverlay::TZelSimpleThreadOverlay(TZelSimpleThread& thread)
@@ -78,7 +74,7 @@ TZelSimpleThreadOverlay::TZelSimpleThreadOverlay(TZelSimpleThread& thread)
         bar_->hide();
     }
     if (thread.ShowCancel()) {
-        cancel_ = new QPushButton(FromAnsi(GetResString("SimpleThreadCancelCaption")), this);
+        cancel_ = new QPushButton(AnsiToQString(GetResString("SimpleThreadCancelCaption")), this);
         cancel_->setObjectName(QStringLiteral("SimpleThreadCancelButton"));
         cancel_->setFocusPolicy(Qt::NoFocus);
         cancel_->hide();
@@ -139,8 +135,8 @@ void TZelSimpleThreadOverlay::Render() {
     QFont regular = font();
     QFont bold = regular;
     bold.setBold(true);
-    const QString caption = FromAnsi(progress.Caption);
-    const QString detail = FromAnsi(progress.Detail);
+    const QString caption = AnsiToQString(progress.Caption);
+    const QString detail = AnsiToQString(progress.Detail);
     const int textWidth = boxWidth - 2 * kPadding;
     const QSize pictureSize = picture_.isNull() ? QSize() : picture_.deviceIndependentSize().toSize();
     const int detailIndent = picture_.isNull() ? 0 : pictureSize.width() + kPadding;

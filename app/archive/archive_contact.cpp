@@ -5,6 +5,7 @@
 #include "app/archive/archive_smtp.h"
 #include "app/archive/archive_steps.h"
 #include "app/archive/archive_text.h"
+#include "app/sync/zel_sync.h"
 #include "rpc/api/rpc_itemslib_intf.h"
 #include "rpc/api/rpc_userfieldslib_intf.h"
 #include "ui/zel_lang.h"
@@ -20,24 +21,6 @@ void AddLink(TRpcContactProperties& contact, TRpcComLinkKind kind, bool preferre
     link.Preferred = preferred;
     link.Text = trimmed;
     contact.ComLinks.Add(std::move(link));
-}
-
-// Sets a user field only where the server defines one of that name.
-void SetItemUserField(TRpcDetailedItem& item, const rpc_userfieldslib_types::TRpcUserFieldList& fields,
-                      const std::string& name, const std::string& value) {
-    bool defined = false;
-    for (const TRpcUserField& field : fields) defined = defined || field.Name == name;
-    if (!defined) return;
-    for (rpc_itemslib_types::TRpcUserFieldItem& field : item.UserFields) {
-        if (field.Name == name) {
-            field.Value = value;
-            return;
-        }
-    }
-    rpc_itemslib_types::TRpcUserFieldItem field;
-    field.Name = name;
-    field.Value = value;
-    item.UserFields.Add(std::move(field));
 }
 
 void FillContact(TZelRpcClient& client, TRpcDetailedItem& item, const TArchiveCompany& company,
@@ -61,10 +44,11 @@ void FillContact(TZelRpcClient& client, TRpcDetailedItem& item, const TArchiveCo
 
     TRpcUserFields userFields(client);
     const rpc_userfieldslib_types::TRpcUserFieldList fields = userFields.GetList();
-    SetItemUserField(item, fields, "Kontakttyp", "Sonstige");
-    SetItemUserField(item, fields, "IBAN", TrimText(company.Iban));
-    SetItemUserField(item, fields, "Belegabsender", "True");
-    SetItemUserField(item, fields, "Belegempfaenger", "False");
+    // Set as the synchronisation sets them on the contacts it writes.
+    TZelSyncPass::SetItemUserField(item, fields, "Kontakttyp", "Sonstige");
+    TZelSyncPass::SetItemUserField(item, fields, "IBAN", TrimText(company.Iban));
+    TZelSyncPass::SetItemUserField(item, fields, "Belegabsender", "True");
+    TZelSyncPass::SetItemUserField(item, fields, "Belegempfaenger", "False");
 }
 
 } // namespace

@@ -101,7 +101,7 @@ std::string ArchiveSetupErrorText(const std::exception& error) {
     } else {
         first = ZelLangText("TZelMain.SetupKrvExceptionText4", "Die Konfiguration konnte nicht abgeschlossen werden!");
     }
-    return first + "\n" +
+    return first + "\r\n" +
            WithArgument(ZelLangText("TZelMain.SetupKrvExceptionText2", "Fehlermeldung: %s"), error.what());
 }
 
@@ -109,16 +109,17 @@ std::string ArchiveSetupResultText(const TArchiveSetupResult& result) {
     std::string text = ZelLangText("TZelMain.SetupKrvSuccessText3",
                                    "F\xFCr die Anmeldung in KRV-Archive wurde ein neuer Benutzer mit folgenden Daten "
                                    "angelegt:");
-    text +=
-        "\n\n" + WithArgument(ZelLangText("TZelMain.SetupKrvSuccessText4", "Benutzername: %s"), result.ArchiveUserName);
-    text += "\n" + WithArgument(ZelLangText("TZelMain.SetupKrvSuccessText5", "Kennwort: %s"), result.ArchivePassword);
+    text += "\r\n\r\n" +
+            WithArgument(ZelLangText("TZelMain.SetupKrvSuccessText4", "Benutzername: %s"), result.ArchiveUserName);
+    text += "\r\n" + WithArgument(ZelLangText("TZelMain.SetupKrvSuccessText5", "Kennwort: %s"), result.ArchivePassword);
     if (result.SmtpOAuthUsed)
-        text += "\n\n" + ZelLangText("TZelMain.SetupKrvSuccessText2",
+        text +=
+            "\r\n\r\n" + ZelLangText("TZelMain.SetupKrvSuccessText2",
                                      "Mindestens ein SMTP Ausgangskonto in der KRV-Wawi verwendet eine OAuth2 "
                                      "Konfiguration. Die entsprechenden SMTP Konten m\xFCssen vor Verwendung nochmal "
                                      "neu verkn\xFCpft werden!");
-    text += "\n\n" + ZelLangText("TZelMain.SetupKrvSuccessText1",
-                                 "Die Einrichtung von KRV-Archive wurde erfolgreich abgeschlossen.");
+    text += "\r\n\r\n" + ZelLangText("TZelMain.SetupKrvSuccessText1",
+                                     "Die Einrichtung von KRV-Archive wurde erfolgreich abgeschlossen.");
     return text;
 }
 

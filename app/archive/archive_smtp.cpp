@@ -5,6 +5,7 @@
 #include "app/archive/archive_setup.h"
 #include "app/archive/archive_steps.h"
 #include "app/erp/erp_connection.h"
+#include "app/settings/deployment.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_aes.h"
 #include "foundation/zel_systempassword.h"
@@ -41,15 +42,6 @@ bool RelayAccountUsesOAuth(TZelRpcClient& client, std::string_view name) {
     for (const TRpcSmtpAccount& account : accounts.GetList())
         if (AnsiSameText(account.Name, name)) return account.Authenticate == saOAuth2;
     return false;
-}
-
-std::string Decoded(const std::string& enciphered) {
-    if (enciphered.empty()) return {};
-    try {
-        return DecodeWithSystemPassword(enciphered);
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 } // namespace
@@ -98,7 +90,7 @@ std::string RelaySmtpUserName(std::string_view companyName) {
 
 TErpMailCipher::TErpMailCipher(std::string password, std::string salt)
     : password_(std::move(password)), salt_(std::move(salt)) {
-    if (Decoded(password_).empty() || Decoded(salt_).empty())
+    if (DecipheredDeploymentValue(password_).empty() || DecipheredDeploymentValue(salt_).empty())
         throw EArchiveSetupError("The ERP's mail password cipher is not configured (ErpMailPassword, ErpMailSalt)");
 }
 

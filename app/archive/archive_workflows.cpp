@@ -1,12 +1,11 @@
 #include "app/archive/archive_workflows.h"
 
 #include <array>
-#include <charconv>
-#include <system_error>
 #include <vector>
 
 #include "app/erp/erp_connection.h"
 #include "foundation/ansi.h"
+#include "foundation/zel_inttext.h"
 #include "foundation/zel_utils.h"
 #include "platform/folders.h"
 #include "rpc/zel_rpcutils.h"
@@ -40,8 +39,7 @@ namespace {
 // Text that is no integer reads as 0.
 std::int32_t IntegerOrZero(std::string_view text) {
     std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : 0;
+    return TryStrToInt(text, value) ? value : 0;
 }
 
 std::string Replace(std::string_view text, std::string_view pattern, std::string_view value) {

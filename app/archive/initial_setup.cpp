@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include "app/settings/deployment.h"
 #include "foundation/zel_json_object.h"
-#include "foundation/zel_systempassword.h"
 #include "foundation/zel_utils.h"
 #include "rpc/zel_httpclient.h"
 #include "rpc/zel_rpcerror.h"
@@ -37,15 +37,6 @@ std::int32_t Port(TZelJsonObject& part, std::string_view name) {
     if (item.Kind() != jkNumber && item.Kind() != jkString) throw EInitialSetupError(kInvalidPayload);
     const std::int64_t port = item.AsInt64();
     return port >= 0 && port <= 65535 ? static_cast<std::int32_t>(port) : 0;
-}
-
-std::string Deciphered(const std::string& enciphered) {
-    if (enciphered.empty()) return {};
-    try {
-        return DecodeWithSystemPassword(enciphered);
-    } catch (const std::exception&) {
-        return {};
-    }
 }
 
 } // namespace
@@ -86,8 +77,8 @@ TInitialSetupData DownloadSetupData(const TStorageServiceOptions& options, const
     http.CaFile = options.CaFile;
     http.UserAgent = "VOLANDRIX Client";
     http.UseBasicAuth = true;
-    http.UserName = Deciphered(options.StorageUser);
-    http.Password = Deciphered(options.StoragePassword);
+    http.UserName = DecipheredDeploymentValue(options.StorageUser);
+    http.Password = DecipheredDeploymentValue(options.StoragePassword);
     http.FollowRedirects = false;
     if (http.UserName.empty() || http.Password.empty())
         throw EInitialSetupError("The storage service's login is not configured (StorageUser, StoragePassword)");
@@ -110,10 +101,11 @@ TInitialSetupData DownloadSetupData(const TStorageServiceOptions& options, const
 }
 
 std::string InitialSetupErrorText() {
-    return ZelLangText("TZelMain.InitialSetupError1", "Die Ersteinrichtung konnte nicht abgeschlossen werden!") + "\n" +
+    return ZelLangText("TZelMain.InitialSetupError1", "Die Ersteinrichtung konnte nicht abgeschlossen werden!") +
+           "\r\n" +
            ZelLangText("TZelMain.InitialSetupError2",
                        "Der eingegebene Installations-Schl\xFCssel ist bereits verwendet worden oder ung\xFCltig.") +
-           "\n" +
+           "\r\n" +
            ZelLangText("TZelMain.InitialSetupError3", "Bitte starte die Einrichtung in Deinem Webclient erneut.");
 }
 
@@ -123,9 +115,6 @@ void ApplyInitialSetupData(TSettings& settings, const TInitialSetupData& data) {
     settings.AutoStart = true;
     settings.AutoActivate = true;
     settings.BlockSizeContacts = 256;
-    // A new installation reads every contact again.
-    settings.LastCustomerRowVersion = 0;
-    settings.LastSupplierRowVersion = 0;
     settings.Database.Host = data.Database.Host;
     settings.Database.Port = data.Database.Port;
     settings.Database.Database = data.Database.Database;

@@ -50,5 +50,7 @@ TInitialSetupData DownloadSetupData(const TStorageServiceOptions& options, const
 // cause goes to the log.
 std::string InitialSetupErrorText();
 
-// The settings that a completed initial set-up starts with: the downloaded connections and the fixed defaults.
+// The settings that a completed initial set-up starts with: the downloaded connections and the fixed defaults. The
+// row versions stay: they start anew only together with the key maps, through the window's reset of the
+// synchronisation.
 void ApplyInitialSetupData(TSettings& settings, const TInitialSetupData& data);

@@ -1,22 +1,11 @@
 #include "app/archive/zel_xmlheader.h"
 
-#include <charconv>
 #include <stdexcept>
-#include <system_error>
 
 #include "foundation/ansi.h"
+#include "foundation/zel_inttext.h"
 #include "foundation/zel_xmlparser.h"
 #include "rpc/zel_rpcitem.h"
-
-namespace {
-
-std::int32_t IntegerOrZero(std::string_view text) {
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() ? value : 0;
-}
-
-} // namespace
 
 TZelRpcItem* TZelXmlHeader::GetTarget() {
     if (Target == nullptr && OnGetTarget) OnGetTarget(*this);
@@ -69,7 +58,8 @@ void TZelXmlHeader::LoadFromString(const std::string& xml, std::int32_t minVersi
                         target != nullptr && !AnsiSameText(target->ClassName(), DataClass))
                         throw std::runtime_error("Data class mismatch.");
                 } else if (state == TState::Version) {
-                    DataVersion = IntegerOrZero(parser.PartText());
+                    // Text that is no integer reads as 0.
+                    if (!TryStrToInt(parser.PartText(), DataVersion)) DataVersion = 0;
                     if (DataVersion < minVersion) throw std::runtime_error("Invalid file version.");
                 }
                 break;

@@ -110,7 +110,6 @@ public:
 
     [[nodiscard]] std::size_t RowCount() const { return columns_.empty() ? 0 : fields_.size() / columns_.size(); }
     [[nodiscard]] bool Empty() const { return RowCount() == 0; }
-    [[nodiscard]] const std::vector<std::string>& ColumnNames() const { return columns_; }
     // The first column of that name, letter case ignored; -1 when there is none.
     [[nodiscard]] std::int32_t ColumnIndex(std::string_view name) const;
     [[nodiscard]] TErpRow Row(std::size_t index) const;

@@ -14,12 +14,6 @@ namespace {
 constexpr std::string_view kSection = "Deployment";
 constexpr std::string_view kPasswordFile = "SystemPassword.key";
 
-// The ini file holds Windows-1252; a path never passes through it.
-std::filesystem::path PathFromAnsi(std::string_view text) {
-    const auto utf8 = AnsiToUtf8(text);
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 bool IsBase64Of32Bytes(std::string_view text) {
     constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     return text.size() == 44 && text.back() == '=' &&
@@ -41,7 +35,7 @@ std::filesystem::path DeploymentFileName(const std::filesystem::path& programDir
 TDeployment ReadDeployment(const std::filesystem::path& fileName) {
     const TZelIniFile ini(fileName);
     const auto read = [&](std::string_view key) { return ini.ReadString(kSection, key, {}); };
-    const auto readPath = [&](std::string_view key) { return PathFromAnsi(read(key)); };
+    const auto readPath = [&](std::string_view key) { return AnsiToPath(read(key)); };
 
     TDeployment deployment;
     deployment.SystemPassword = read("SystemPassword");
@@ -85,4 +79,13 @@ TDeployment LoadDeployment() {
     if (deployment.SystemPassword.empty()) deployment.SystemPassword = LocalSystemPassword(GetDataDir());
     SetSystemPassword(deployment.SystemPassword);
     return deployment;
+}
+
+std::string DecipheredDeploymentValue(const std::string& enciphered) {
+    if (enciphered.empty()) return {};
+    try {
+        return DecodeWithSystemPassword(enciphered);
+    } catch (const std::exception&) {
+        return {};
+    }
 }

@@ -15,7 +15,7 @@ struct TDeployment {
     std::filesystem::path CaFile;
     // host[:port] of the release list, the setup download and the storage service.
     std::string MakerHost;
-    // Enciphered with the system password; DecodeWithSystemPassword gives them when they are used.
+    // Enciphered with the system password; DecipheredDeploymentValue gives them when they are used.
     std::string StorageUser;
     std::string StoragePassword;
     std::string ErpMailPassword;
@@ -42,3 +42,7 @@ std::string LocalSystemPassword(const std::filesystem::path& dataDir);
 // Reads the deployment file of the program's folder, takes the installation's own system password when the file
 // has none, and makes it the system password of EncodeWithSystemPassword and DecodeWithSystemPassword.
 TDeployment LoadDeployment();
+
+// The plain text of one of the enciphered values; empty when the value is absent or was not enciphered with the
+// system password in use, which its user then reports as a value that is not configured.
+std::string DecipheredDeploymentValue(const std::string& enciphered);

@@ -28,11 +28,6 @@ constexpr std::string_view kAutostartTitle = "KRV-Fenwix";
 // Every read-modify-write of the settings file in this process, whichever thread and whichever keys.
 std::mutex settingsFileLock;
 
-fs::path PathFromAnsi(std::string_view text) {
-    const auto utf8 = AnsiToUtf8(text);
-    return {std::u8string(utf8.begin(), utf8.end())};
-}
-
 // The ini layer takes a name that it cannot even look up (a link loop, a folder it may not enter) for a missing
 // file, and a save would then replace whatever lies there. Only a name that is truly absent counts as missing.
 void CheckReadable(const fs::path& file) {
@@ -135,12 +130,12 @@ void ReadKeys(const TZelIniFile& ini, TSettings& s, std::vector<TSettingsProblem
 void CheckSkin(const fs::path& skinsDir, TSettings& s, std::vector<TSettingsProblem>& problems) {
     if (skinsDir.empty() || s.SkinFileName.empty()) return;
     std::error_code ignored;
-    if (fs::is_regular_file(skinsDir / PathFromAnsi(s.SkinFileName), ignored)) return;
+    if (fs::is_regular_file(skinsDir / AnsiToPath(s.SkinFileName), ignored)) return;
     const TSettings defaults;
     const auto missing = s.SkinFileName;
     s.SkinFileName = defaults.SkinFileName;
     s.SkinName = defaults.SkinName;
-    if (fs::is_regular_file(skinsDir / PathFromAnsi(s.SkinFileName), ignored)) return;
+    if (fs::is_regular_file(skinsDir / AnsiToPath(s.SkinFileName), ignored)) return;
     problems.push_back({TSettingsProblemKind::SkinMissing, "Skin/FileName",
                         "Neither " + AnsiToUtf8(missing) + " nor " + s.SkinFileName + " is in " + skinsDir.string()});
     s.SkinFileName.clear();

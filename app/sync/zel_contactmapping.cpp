@@ -228,7 +228,12 @@ void ResetContact(TRpcDetailedItem& item) {
 } // namespace
 
 void TZelSyncPass::SetItemUserField(TRpcDetailedItem& item, const std::string& name, const std::string& value) const {
-    if (!HasUserField(userFields_, name)) return;
+    SetItemUserField(item, userFields_, name, value);
+}
+
+void TZelSyncPass::SetItemUserField(TRpcDetailedItem& item, const rpc_userfieldslib_types::TRpcUserFieldList& fields,
+                                    const std::string& name, const std::string& value) {
+    if (!HasUserField(fields, name)) return;
     for (rpc_itemslib_types::TRpcUserFieldItem& field : item.UserFields) {
         if (field.Name == name) {
             field.Value = value;

@@ -117,10 +117,7 @@ bool TZelSyncPass::CheckAndInstallUpdate(TZelJobProgress& progress, TZelRpcClien
 void TZelSyncPass::SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& client) {
     progress.SetMax(100);
     progress.SetPosition(50);
-    if (CheckAndInstallUpdate(progress, client)) {
-        updated_ = true;
-        return;
-    }
+    if (CheckAndInstallUpdate(progress, client)) return;
 
     currentUser_ = ReadCurrentUser(progress, client);
     userFields_.Clear();

@@ -78,8 +78,6 @@ public:
     void SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& client);
     // The row versions reached and the time of the last update check, also after a pass that threw.
     [[nodiscard]] const TZelSyncState& State() const { return state_; }
-    // Whether the pass installed an update instead of synchronising.
-    [[nodiscard]] bool Updated() const { return updated_; }
     // From any thread: a database statement under way ends at once. The groupware client is aborted by its pool.
     void Abort() noexcept;
 
@@ -100,9 +98,9 @@ public:
     void SyncCustomer(TRpcItems& items, TZelSyncQuery& rowQuery, TZelSyncKeyMap& keyMap, TZelSyncQuery& detailQuery);
     // Sets the value of a user field that the server defines; others are left out.
     void SetItemUserField(TRpcDetailedItem& item, const std::string& name, const std::string& value) const;
-
-    // The server's user-field definitions that this pass fills.
-    [[nodiscard]] const rpc_userfieldslib_types::TRpcUserFieldList& UserFields() const { return userFields_; }
+    // The same against the definitions in fields; the archive set-up fills its company contacts with it.
+    static void SetItemUserField(TRpcDetailedItem& item, const rpc_userfieldslib_types::TRpcUserFieldList& fields,
+                                 const std::string& name, const std::string& value);
 
 private:
     struct TKind;
@@ -118,7 +116,6 @@ private:
     TZelSyncState state_;
     TZelSyncHooks hooks_;
     TZelLogFile* log_;
-    bool updated_ = false;
     TRpcUserInfo currentUser_;
     rpc_userfieldslib_types::TRpcUserFieldList userFields_;
     // Only the pass's thread changes database_; Abort reads it from another thread.

@@ -1,6 +1,7 @@
 #pragma once
 
-// The texts of the countdown to the next pass, in the language in force.
+// The texts of the countdown to the next pass, in the language in force, and the filling of a placeholder that the
+// window's other texts share.
 
 #include <string>
 #include <string_view>

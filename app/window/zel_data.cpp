@@ -54,10 +54,9 @@ TZelData::TZelData() {
     std::filesystem::current_path(programDir_, ignored);
 
     deployment_ = LoadDeployment();
-    clientInstallDir_ = deployment_.ClientInstallDir;
-    if (clientInstallDir_.empty()) {
-        clientInstallDir_ = platform::InstalledProductFolder("VOLANDRIX").value_or(std::filesystem::path());
-    }
+    // A folder that the deployment names wins over the one that the client's installer recorded.
+    if (deployment_.ClientInstallDir.empty())
+        deployment_.ClientInstallDir = platform::InstalledProductFolder("VOLANDRIX").value_or(std::filesystem::path());
 
     trayIcons_[0] = MakeTrayIcon(QColor(0x80, 0x80, 0x80));
     trayIcons_[1] = MakeTrayIcon(QColor(0x1e, 0x6f, 0xc8));
@@ -80,10 +79,6 @@ bool TZelData::CheckOperatingSystem() {
         ZelLangText("TZelData.InvalidOperatingSystem", "Dieses Programm benötigt mindestens Windows 10!"_ansi),
         mkInformation, {mrOk});
     return false;
-}
-
-void TZelData::ReverseBytes(const std::byte* source, std::byte* dest, std::ptrdiff_t count) {
-    for (std::ptrdiff_t i = 0; i < count; ++i) dest[i] = source[count - 1 - i];
 }
 
 int TZelData::GetWorkSpaceImageIndex(std::int32_t workSpace) {

@@ -3,7 +3,6 @@
 // The process's non-visual part: its folders, the deployment's values, the tray pictures and the row colours of the
 // trees. One instance lives from before the main window to after it.
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
@@ -27,9 +26,8 @@ public:
     [[nodiscard]] const std::filesystem::path& TempDir() const { return tempDir_; }
     // Deletes the per-process temporary folder with everything in it, once no worker uses it any more.
     void RemoveTempDir() const;
-    // The groupware client's folder: the deployment's ClientInstallDir, else the one its installer recorded, else
-    // empty.
-    [[nodiscard]] const std::filesystem::path& ClientInstallDir() const { return clientInstallDir_; }
+    // The groupware client's folder: the deployment's, else the one its installer recorded; empty without either.
+    [[nodiscard]] const std::filesystem::path& ClientInstallDir() const { return deployment_.ClientInstallDir; }
     [[nodiscard]] const TDeployment& Deployment() const { return deployment_; }
 
     // Index 0 inactive, 1 active.
@@ -42,8 +40,6 @@ public:
     // ends without starting its work.
     static bool CheckOperatingSystem();
 
-    // Copies count bytes of source into dest, the last first.
-    static void ReverseBytes(const std::byte* source, std::byte* dest, std::ptrdiff_t count);
     // The picture of a groupware group's work-space kind in the 16-pixel image list; -1 for an unknown kind.
     static int GetWorkSpaceImageIndex(std::int32_t workSpace);
 
@@ -51,7 +47,6 @@ private:
     std::filesystem::path programDir_;
     std::filesystem::path tempRootDir_;
     std::filesystem::path tempDir_;
-    std::filesystem::path clientInstallDir_;
     TDeployment deployment_;
     QIcon trayIcons_[2];
 };

@@ -17,6 +17,7 @@
 #include "app/window/zel_contactfilter.h"
 #include "app/window/zel_contactgroups.h"
 #include "app/window/zel_data.h"
+#include "app/window/zel_page_helpers.h"
 #include "app/window/zel_pages.h"
 #include "app/window/zel_session.h"
 #include "foundation/ansi.h"
@@ -41,17 +42,6 @@ QWidget* NewEmptyPage(const char* name, QWidget* parent) {
     auto* page = new QWidget(parent);
     page->setObjectName(QString::fromLatin1(name));
     return page;
-}
-
-std::string ExceptionMessage(const std::exception_ptr& exception) {
-    try {
-        if (exception) std::rethrow_exception(exception);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown exception";
-    }
-    return {};
 }
 
 } // namespace
@@ -353,7 +343,7 @@ void TZelMain::Resume() {
 }
 
 void TZelMain::ApplicationException(const std::exception_ptr& exception) {
-    const std::string message = ExceptionMessage(exception);
+    const std::string message = ExceptionText(exception);
     Log("Unexpected error: " + message);
     TZelMessageDlg dialog(QApplication::activeWindow());
     dialog.SetKind(mkError);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,7 @@ struct TArchiveSetupResult;
 struct TInitialSetupData;
 class TZelSimpleThread;
 struct TZelSimpleThreadProgress;
+enum class TCountdownMoment;
 
 // The updater's part of the groupware connection test. CheckForUpdate runs in the test's worker once the server has
 // answered; the window starts with the updater's check of the release list. UpdateApplication runs in the main
@@ -83,7 +85,6 @@ public:
     void ShowSyncError();
     [[nodiscard]] bool SyncActive() const;
     [[nodiscard]] bool SyncRunning() const { return syncRunning_; }
-    [[nodiscard]] int SecondsLeft() const { return secondsLeft_; }
 
     // The contact pages load their lists when they are opened: the ERP's customer groups and categories, and the
     // groupware's groups.
@@ -110,18 +111,15 @@ public:
     // The tray and the menus.
     void ApplySkin(std::string fileName, std::string skinName);
     void ShowInfo();
-    void SwitchLanguage(const std::string& fileName);
+    void SwitchLanguage(const std::filesystem::path& fileName);
     void ChooseSkin(const std::string& fileName, const std::string& skinName);
     void FillLanguageMenu();
     void FillThemeMenu();
     void OpenSettings();
     [[nodiscard]] QSystemTrayIcon& TrayIcon() { return *trayIcon_; }
     [[nodiscard]] QMenu* TrayMenu() const { return trayMenu_; }
-    [[nodiscard]] bool MouseOverTray() const { return mouseOverTray_; }
     [[nodiscard]] bool MenuOpen() const { return menuOpen_; }
     [[nodiscard]] const std::string& SkinFileName() const { return skinFileName_; }
-    [[nodiscard]] const std::string& SkinName() const { return skinName_; }
-    [[nodiscard]] const std::string& InstanceId() const { return instanceId_; }
     [[nodiscard]] TZelLogFile& LogFile() const { return *logFile_; }
 
 public Q_SLOTS:
@@ -161,7 +159,8 @@ private:
     void SyncPassTerminate(TZelSimpleThread& thread, bool success);
     void SyncPassError(const std::exception_ptr& exception);
     void SyncPassProgress(const TZelSimpleThreadProgress& progress);
-    void ShowNextRun();
+    // The time of the next pass and the countdown to it, in full.
+    void ShowNextRun(TCountdownMoment moment);
     void ShowProblems(const TLoadedSettings& loaded);
     void CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result);
     // The updater's check of the maker's release list, with the deployment's values.

@@ -9,6 +9,7 @@
 #include "app/erp/erp_settings.h"
 #include "app/pagejobs/zel_connectiontests.h"
 #include "app/update/zel_update.h"
+#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_jobupdateprogress.h"
 #include "app/window/zel_main.h"
@@ -30,9 +31,7 @@ void ShowTestSucceeded(const char* titleKey, const char* okKey) {
 
 void TZelMain::ShowJobError(const char* titleKey, std::string_view title, const char* firstLineKey,
                             std::string_view firstLine, const char* causeKey, const std::exception_ptr& exception) {
-    std::string cause = ZelLangText(causeKey, "Fehlermeldung: %s");
-    const auto at = cause.find("%s");
-    if (at != std::string::npos) cause.replace(at, 2, ExceptionText(exception));
+    const std::string cause = FormatText(ZelLangText(causeKey, "Fehlermeldung: %s"), ExceptionText(exception));
     ShowMessageDlg(ZelLangText(titleKey, title), ZelLangText(firstLineKey, firstLine) + "\r\n" + cause, mkError,
                    {mrOk});
 }

@@ -19,6 +19,7 @@
 #include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
+#include "app/window/zel_page_helpers.h"
 #include "foundation/ansi.h"
 #include "foundation/datetime.h"
 #include "foundation/zel_logfile.h"
@@ -108,10 +109,7 @@ void TZelMain::dxBBActiveClick() {
     if (SyncActive()) {
         synchronizeContacts_.start();
         if (suspended_) {
-            ZelStatus->SetStatusText(NextRunText(interval));
-            ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Resume));
-            ZelStatus->SetProgressMax(secondsLeft_);
-            ZelStatus->SetProgressPosition(0);
+            ShowNextRun(TCountdownMoment::Resume);
         } else {
             ZelStatus->ResetStatus(ZelLangText("TZelMain.Initializing", "Initialisiere..."));
         }
@@ -251,10 +249,10 @@ void TZelMain::StartSyncPass() {
     thread->Resume();
 }
 
-void TZelMain::ShowNextRun() {
+void TZelMain::ShowNextRun(TCountdownMoment moment) {
     const int interval = GatherSettings().Interval;
     ZelStatus->SetStatusText(NextRunText(interval));
-    ZelStatus->SetProgressText(CountdownText(secondsLeft_, TCountdownMoment::Tick));
+    ZelStatus->SetProgressText(CountdownText(secondsLeft_, moment));
     ZelStatus->SetProgressMax(secondsLeft_);
     ZelStatus->SetProgressPosition(0);
 }
@@ -265,18 +263,11 @@ void TZelMain::SyncPassTerminate(TZelSimpleThread& /*thread*/, bool /*success*/)
     if (SyncActive()) Log("Next synchronization in " + std::to_string(interval) + " minutes");
     if (SyncActive()) synchronizeContacts_.start();
     syncRunning_ = false;
-    if (!closing_ && !destroying_ && ZelStatus != nullptr) ShowNextRun();
+    if (!closing_ && !destroying_ && ZelStatus != nullptr) ShowNextRun(TCountdownMoment::Tick);
 }
 
 void TZelMain::SyncPassError(const std::exception_ptr& exception) {
-    std::string message;
-    try {
-        if (exception) std::rethrow_exception(exception);
-    } catch (const std::exception& e) {
-        message = e.what();
-    } catch (...) {
-        message = "Unknown exception";
-    }
+    const std::string message = ExceptionText(exception);
     logFile_->LogWithLevel("Synchronization failed: " + message, llError);
     {
         const std::lock_guard lock(passShared_->Lock);

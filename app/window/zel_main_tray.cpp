@@ -16,13 +16,16 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_pages.h"
+#include "app/window/zel_pagetree.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
 #include "ui/zel_baritem.h"
 #include "ui/zel_folders.h"
+#include "ui/zel_imagelist.h"
 #include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_pagecontrol.h"
@@ -43,6 +46,15 @@ QAction* NewAction(QObject* parent, const char* name, std::string_view caption) 
     auto* action = new QAction(AnsiToQString(caption), parent);
     action->setObjectName(QString::fromLatin1(name));
     return action;
+}
+
+QToolButton* NewBarButton(QWidget* parent, const char* name, QAction* action) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    return button;
 }
 
 // Redraw resumes however the change ends.
@@ -68,6 +80,7 @@ void TZelMain::CreateMenus() {
     connect(themeMenu_, &QMenu::aboutToShow, this, [this] { FillThemeMenu(); });
 
     infoAction_ = NewAction(this, "dxBBInfo", "Info");
+    infoAction_->setIcon(ImageList16().Icon(ii16Info));
     connect(infoAction_, &QAction::triggered, this, [this] { ShowInfo(); });
 
     menuBar_ = new QMenuBar(this);
@@ -75,19 +88,19 @@ void TZelMain::CreateMenus() {
     saveAndClose_ = new TdxBarButtonEx(this);
     saveAndClose_->setObjectName(QStringLiteral("dxBBSaveAndClose"));
     saveAndClose_->SetCaption(AnsiToQString("Speichern und schließen"_ansi));
+    saveAndClose_->setIcon(ImageList16().Icon(ii16SaveAndClose));
     connect(saveAndClose_, &QAction::triggered, this, [this] {
         SaveSettings();
         done(mrOk);
     });
-    menuBar_->addAction(saveAndClose_);
-    menuBar_->addSeparator();
+    // A menu bar shows an entry's picture instead of its caption; these two buttons show both.
+    QToolButton* save = NewBarButton(menuBar_, "dxBBSaveAndCloseButton", saveAndClose_);
+    connect(saveAndClose_, &QAction::visibleChanged, save,
+            [this, save] { save->setVisible(saveAndClose_->isVisible()); });
+    menuBar_->setCornerWidget(save, Qt::TopLeftCorner);
     menuBar_->addMenu(languageMenu_);
     menuBar_->addMenu(themeMenu_);
-    auto* info = new QToolButton(menuBar_);
-    info->setObjectName(QStringLiteral("dxBBInfoButton"));
-    info->setDefaultAction(infoAction_);
-    info->setAutoRaise(true);
-    menuBar_->setCornerWidget(info, Qt::TopRightCorner);
+    menuBar_->setCornerWidget(NewBarButton(menuBar_, "dxBBInfoButton", infoAction_), Qt::TopRightCorner);
 }
 
 void TZelMain::CreateTray() {
@@ -96,7 +109,9 @@ void TZelMain::CreateTray() {
     active_ = NewAction(trayMenu_, "dxBBActive", "Aktiv");
     active_->setCheckable(true);
     settingsAction_ = NewAction(trayMenu_, "dxBBSettings", "Einstellungen");
+    settingsAction_->setIcon(ImageList16().Icon(ii16Settings));
     exitAction_ = NewAction(trayMenu_, "dxBBExit", "Beenden");
+    exitAction_->setIcon(ImageList16().Icon(ii16Exit));
     // The menu opens without the logo entry: a hidden widget entry still covers the row below it in Qt's menus.
     trayMenu_->addAction(active_);
     trayMenu_->addSeparator();
@@ -178,10 +193,9 @@ void TZelMain::ShowInfo() {
     dialog.setWindowTitle(AnsiToQString(ZelLangText("TZelMain.AboutCaption", "Info")));
     dialog.SetKind(mkInformation);
     dialog.SetTitle("KRV-Fenwix");
-    std::string notice =
-        ZelLangText("TZelMain.AboutNotice1", "Copyright © %d VOLANDRIX. Alle Rechte vorbehalten."_ansi);
-    const auto at = notice.find("%d");
-    if (at != std::string::npos) notice.replace(at, 2, std::to_string(QDate::currentDate().year()));
+    const std::string notice =
+        FormatText(ZelLangText("TZelMain.AboutNotice1", "Copyright © %d VOLANDRIX. Alle Rechte vorbehalten."_ansi),
+                   QDate::currentDate().year());
     const std::string message =
         ZelLangText("TZelMain.AboutVersion", "Version") + " " + GetFileVersionStr(GetProgramFile(), false) +
         "\r\n\r\n" + notice + "\r\n" +
@@ -214,12 +228,12 @@ void TZelMain::FillThemeMenu() {
             // A file that cannot be read offers no skins.
             continue;
         }
-        const std::string description = file.filename().string();
+        const std::string description = PathToAnsi(file.filename());
         for (const std::string& name : names) {
             if (first) themeMenu_->addSeparator();
             first = false;
             QAction* item = themeMenu_->addAction(AnsiToQString(name));
-            item->setToolTip(QString::fromStdString(description));
+            item->setToolTip(AnsiToQString(description));
             item->setCheckable(true);
             item->setChecked(skinName_ == name && skinFileName_ == description);
             group->addAction(item);
@@ -236,14 +250,14 @@ void TZelMain::ChooseSkin(const std::string& fileName, const std::string& skinNa
 
 void TZelMain::ApplySkin(std::string fileName, std::string skinName) {
     const std::filesystem::path folder = GetSkinsFolder();
-    if (!fileName.empty() && !std::filesystem::exists(folder / fileName)) {
+    if (!fileName.empty() && !std::filesystem::exists(folder / AnsiToPath(fileName))) {
         fileName = "VOLANDRIX.skinres";
         skinName = "VOLANDRIX";
     }
     TZelSkinController& controller = TZelSkinController::Instance();
     const QColor window = QApplication::palette().color(QPalette::Base);
     if (!fileName.empty()) {
-        controller.LoadSkin(folder / fileName, skinName);
+        controller.LoadSkin(folder / AnsiToPath(fileName), skinName);
         ZelData->ContentOddColor = GetSkinColor(QStringLiteral("ContentOddColor"), ShadeColor(window, 3));
         ZelData->ContentEvenColor =
             GetSkinColor(QStringLiteral("ContentEvenColor"), ShadeColor(ZelData->ContentOddColor, 8));
@@ -267,7 +281,7 @@ void TZelMain::FillLanguageMenu() {
         if (language.FileName().empty()) continue;
         QAction* item = languageMenu_->addAction(AnsiToQString(language.Global().Language));
         const std::filesystem::path& fileName = language.FileName();
-        item->setToolTip(QString::fromStdString(fileName.string()));
+        item->setToolTip(QString::fromStdU16String(fileName.u16string()));
         if (!language.Icon().Empty()) {
             QPixmap picture;
             const std::string& bytes = language.Icon().Bytes();
@@ -277,11 +291,11 @@ void TZelMain::FillLanguageMenu() {
         item->setCheckable(true);
         item->setChecked(ZelLang != nullptr && ZelLang->FileName() == fileName);
         group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, fileName] { SwitchLanguage(fileName.string()); });
+        connect(item, &QAction::triggered, this, [this, fileName] { SwitchLanguage(fileName); });
     }
 }
 
-void TZelMain::SwitchLanguage(const std::string& fileName) {
+void TZelMain::SwitchLanguage(const std::filesystem::path& fileName) {
     const TRedrawSuspension redraw(this);
     if (ZelLang == nullptr || !std::filesystem::exists(fileName)) return;
     ZelLang->LoadFromFile(fileName);

@@ -1,11 +1,35 @@
 #include "app/window/zel_page_helpers.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
 #include "ui/zel_qstring.h"
+
+namespace {
+
+class TZelSpinEdit final : public QSpinBox {
+public:
+    TZelSpinEdit(QWidget* parent, int largeStep) : QSpinBox(parent), largeStep_(largeStep) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool up = event->key() == Qt::Key_PageUp;
+        if (largeStep_ > 0 && !isReadOnly() && (up || event->key() == Qt::Key_PageDown)) {
+            stepBy(up ? largeStep_ : -largeStep_);
+            event->accept();
+            return;
+        }
+        QSpinBox::keyPressEvent(event);
+    }
+
+private:
+    int largeStep_;
+};
+
+} // namespace
 
 QLabel* NewLabel(QWidget* parent, const char* name, std::string_view caption) {
     auto* label = new QLabel(AnsiToQString(caption), parent);
@@ -13,8 +37,8 @@ QLabel* NewLabel(QWidget* parent, const char* name, std::string_view caption) {
     return label;
 }
 
-QSpinBox* NewSpinEdit(QWidget* parent, const char* name, int minimum, int maximum, int value) {
-    auto* spin = new QSpinBox(parent);
+QSpinBox* NewSpinEdit(QWidget* parent, const char* name, int minimum, int maximum, int value, int largeStep) {
+    auto* spin = new TZelSpinEdit(parent, largeStep);
     spin->setObjectName(QString::fromLatin1(name));
     spin->setRange(minimum, maximum);
     spin->setValue(value);
@@ -33,6 +57,8 @@ QLineEdit* NewTextEdit(QWidget* parent, const char* name, int maxLength) {
 QLineEdit* NewPasswordEdit(QWidget* parent, const char* name, int maxLength) {
     QLineEdit* edit = NewTextEdit(parent, name, maxLength);
     edit->setEchoMode(QLineEdit::Password);
+    // A bullet for each character, whatever the style would choose.
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
     return edit;
 }
 

@@ -6,12 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/window/zel_page_helpers.h"
 #include "app/window/zel_pages.h"
+#include "app/window/zel_pagetree.h"
 #include "foundation/ansi.h"
+#include "ui/zel_iconbutton.h"
 #include "ui/zel_qstring.h"
 
 TZelSetupPage::TZelSetupPage(QWidget* parent) : QWidget(parent) {
@@ -45,12 +46,12 @@ TZelSetupPage::TZelSetupPage(QWidget* parent) : QWidget(parent) {
     mono.setStyleHint(QFont::TypeWriter);
     token_->setFont(mono);
     token_->setMinimumWidth(token_->fontMetrics().horizontalAdvance(QString(40, QLatin1Char('W'))));
-    paste_ = new QPushButton(this);
+    paste_ = new TZelIconButton(this);
     paste_->setObjectName(QStringLiteral("ZelIconButtonPaste"));
-    paste_->setIcon(
-        QIcon::fromTheme(QStringLiteral("edit-paste"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+    paste_->SetImages(&ImageList16());
+    paste_->SetImageIndex(ii16Paste);
+    paste_->SetDownImageIndex(ii16PasteDown);
     paste_->setToolTip(AnsiToQString("Aus Zwischenablage einfügen"_ansi));
-    paste_->setFlat(true);
     keyRow->addStretch();
     keyRow->addWidget(token_);
     keyRow->addWidget(paste_);
@@ -84,7 +85,7 @@ TZelSetupPage::TZelSetupPage(QWidget* parent) : QWidget(parent) {
     layout->addStretch();
 
     connect(token_, &QLineEdit::textChanged, this, [this] { TokenChanged(); });
-    connect(paste_, &QPushButton::clicked, this, [this] { PasteClick(); });
+    connect(paste_, &TZelIconButton::clicked, this, [this] { PasteClick(); });
 }
 
 std::string TZelSetupPage::InstallationKey() const {

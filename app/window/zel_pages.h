@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class TZelIconButton;
 
 // "Einstellungen": the interval, autostart, activation and the contact synchronisation.
 class TZelSettingsPage : public QWidget {
@@ -116,7 +117,7 @@ public:
     void PasteClick();
 
     [[nodiscard]] QLineEdit* Token() const { return token_; }
-    [[nodiscard]] QPushButton* Paste() const { return paste_; }
+    [[nodiscard]] TZelIconButton* Paste() const { return paste_; }
     [[nodiscard]] QPushButton* Setup() const { return setup1_; }
     [[nodiscard]] QPushButton* SetupByHand() const { return setup2_; }
 
@@ -125,7 +126,7 @@ protected:
 
 private:
     QLineEdit* token_;
-    QPushButton* paste_;
+    TZelIconButton* paste_;
     QPushButton* setup1_;
     QPushButton* setup2_;
 };

@@ -38,14 +38,20 @@ QIcon PictureIcon(const QString& name) {
 
 const TZelImageList& ImageList16() {
     static TZelImageList* const list = [] {
-        const std::array<std::pair<int, const char*>, 7> pictures{{
+        const std::array<std::pair<int, const char*>, 13> pictures{{
+            {ii16Settings, "BAR_SETTINGS"},
             {ii16FilterEntry, "TREENODE_ENTRY"},
             {ii16Root, "TREENODE_SYSTEM"},
             {ii16WorkSpaceForbidden, "TREENODE_FORBIDDEN"},
             {ii16WorkSpacePersonal, "TREENODE_PERSONAL"},
             {ii16WorkSpaceShared, "TREENODE_SHARED"},
             {ii16WorkSpaceForeign, "TREENODE_FOREIGN"},
+            {ii16SaveAndClose, "BAR_SAVE"},
+            {ii16Info, "BAR_INFO"},
+            {ii16Exit, "BAR_EXIT"},
             {ii16CheckHeader, "TREEHEADER_CHECK"},
+            {ii16Paste, "EDIT_PASTE"},
+            {ii16PasteDown, "EDIT_PASTE_DOWN"},
         }};
         // Lives as long as the process: the windows that draw from it may outlive any owner it could have.
         auto* images = new TZelImageList(QSize(16, 16));

@@ -31,7 +31,8 @@ TZelSettingsPage::TZelSettingsPage(QWidget* parent) : QWidget(parent) {
 
     auto* intervalRow = new QHBoxLayout;
     QLabel* intervalLabel = NewLabel(this, "cxLabelInterval", "&Intervall für Synchronisierung:"_ansi);
-    interval_ = NewSpinEdit(this, "cxEditInterval", 1, std::numeric_limits<int>::max(), 5);
+    // Page Up and Page Down go by an hour.
+    interval_ = NewSpinEdit(this, "cxEditInterval", 1, std::numeric_limits<int>::max(), 5, 60);
     interval_->setSingleStep(1);
     intervalLabel->setBuddy(interval_);
     intervalRow->addWidget(intervalLabel);

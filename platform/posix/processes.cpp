@@ -34,12 +34,21 @@ bool ReadStat(std::int64_t id, char& state, std::int64_t& parent) {
     return true;
 }
 
-// A zombie has ended; only its parent's collection of the exit status is missing.
+// A zombie has ended; only its parent's collection of the exit status is missing. Its first thread turns zombie
+// while the others may still be ending, holding the process's files and locks: only when it is the last one left
+// has the process let go of everything.
 bool HasEnded(std::int64_t id) {
     if (::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH) return true;
     char state = 0;
     std::int64_t parent = 0;
-    return !ReadStat(id, state, parent) || state == 'Z' || state == 'X';
+    if (!ReadStat(id, state, parent)) return true;
+    if (state != 'Z' && state != 'X') return false;
+    std::error_code error;
+    std::size_t threads = 0;
+    for (auto entry = fs::directory_iterator("/proc/" + std::to_string(id) + "/task", error);
+         !error && entry != fs::directory_iterator(); entry.increment(error))
+        ++threads;
+    return threads <= 1;
 }
 
 bool WaitForEnd(std::int64_t id, std::chrono::milliseconds limit) {

@@ -37,10 +37,49 @@ TEST(Ansi, CollationSortsNamesAsPeopleExpect) {
     const std::vector<std::string> expected = {"_x",         "10",   "2",        "apfel", "Apfel",
                                                "Äpfel"_ansi, "baer", "Bär"_ansi, "Zander"};
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(AnsiCompareText("ABC", "abc"), std::weak_ordering::equivalent);
-    EXPECT_EQ(AnsiCompareText("abc", "abd"), std::weak_ordering::less);
-    EXPECT_EQ(AnsiCompareText("Straße"_ansi, "STRASSE"), std::weak_ordering::greater); // same letters, accent differs
-    EXPECT_EQ(AnsiCompareText("ab", "abc"), std::weak_ordering::less);
-    EXPECT_EQ(AnsiCompareText("Ärger ŒUVRE ÆON"_ansi, "ärger œuvre æon"_ansi), std::weak_ordering::equivalent);
-    EXPECT_EQ(AnsiCompareStr("ärger"_ansi, "Ärger"_ansi), std::weak_ordering::less);
+}
+
+TEST(Ansi, CollationTableOfPairs) {
+    struct Row {
+        std::string left, right;
+        std::weak_ordering ignoringCase, withCase;
+    };
+    const auto lt = std::weak_ordering::less;
+    const auto eq = std::weak_ordering::equivalent;
+    const auto gt = std::weak_ordering::greater;
+    const std::vector<Row> rows = {
+        {"", "", eq, eq},
+        {"", "a", lt, lt},
+        {"ABC", "abc", eq, gt},
+        {"abc", "abd", lt, lt},
+        {"ab", "abc", lt, lt},
+        {"Abc", "abd", lt, lt},             // the letters decide before the case
+        {"ä"_ansi, "b", lt, lt},            // an accented letter sorts with its letter
+        {"äb"_ansi, "ac", lt, lt},          // a later letter outweighs an earlier accent
+        {"Ab", "ä"_ansi, gt, gt},           // a longer text of the same letters comes later
+        {"Straße"_ansi, "STRASSE", gt, gt}, // same letters, the accent differs
+        {"strasse", "straße"_ansi, lt, lt},
+        {"Äb"_ansi, "äb"_ansi, eq, gt}, // case only on a tie of letters and accents
+        {"aÄ"_ansi, "Aä"_ansi, eq, lt}, // the first case difference decides
+        {"Ab", "aB", eq, gt},
+        {"ärger œuvre æon"_ansi, "Ärger ŒUVRE ÆON"_ansi, eq, lt},
+        {"æ"_ansi, "ae", gt, gt}, // a ligature sorts as its letters, accented
+        {"Šaa"_ansi, "Sab", lt, lt},
+        {"ÿ"_ansi, "Ÿ"_ansi, eq, lt},
+        {"zz", "þ"_ansi, lt, lt},     // thorn after z
+        {"9", "a", lt, lt},           // digits before letters
+        {"_", "0", lt, lt},           // punctuation before digits
+        {"\x01", "_", lt, lt},        // controls first
+        {"x\x01y", "x\x02y", eq, eq}, // all controls alike
+    };
+    const auto reversed = [&](std::weak_ordering order) {
+        return std::is_lt(order) ? gt : std::is_gt(order) ? lt : eq;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.left + " | " + row.right);
+        EXPECT_EQ(AnsiCompareText(row.left, row.right), row.ignoringCase);
+        EXPECT_EQ(AnsiCompareStr(row.left, row.right), row.withCase);
+        EXPECT_EQ(AnsiCompareText(row.right, row.left), reversed(row.ignoringCase));
+        EXPECT_EQ(AnsiCompareStr(row.right, row.left), reversed(row.withCase));
+    }
 }

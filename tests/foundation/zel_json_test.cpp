@@ -83,6 +83,7 @@ TEST(JsonReader, NumbersAndBooleansKeepTheirTokens) {
 
     EXPECT_EQ(TZelJsonItem(jkNumber).AsString(), "null");
     EXPECT_EQ(TZelJsonItem(jkString, "abc").AsInt64(), 0);
+    EXPECT_EQ(TZelJsonItem(jkString, " 300 ").AsInt64(), 300);
     EXPECT_EQ(TZelJsonItem(jkNumber, "1e30").AsInt64(), std::numeric_limits<std::int64_t>::max());
     for (const auto kind : {jkObject, jkArray}) {
         EXPECT_THROW((void)TZelJsonItem(kind).AsString(), EJsonError);

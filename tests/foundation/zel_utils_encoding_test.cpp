@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "foundation/ansi.h"
@@ -45,6 +47,9 @@ TEST(Encodings, Utf8AndWindows1252) {
     EXPECT_EQ(AnsiToUtf8Str("Größe €"_ansi),
               "Gr\xC3\xB6\xC3\x9F"
               "e \xE2\x82\xAC");
+    // A file name stored as Windows-1252 names the file that the system knows by its Unicode name.
+    EXPECT_EQ(AnsiToPath("Grün.skinres"_ansi), std::filesystem::path(u8"Grün.skinres"));
+    EXPECT_EQ(PathToAnsi(std::filesystem::path(u8"Grün.skinres")), "Grün.skinres"_ansi);
 }
 
 TEST(Encodings, Charsets) {

@@ -21,9 +21,10 @@ on SIGTERM or when its parent process is gone.
 The storage service, from which the initial set-up fetches its connection data once: the storage file holds a JSON
 object from installation key to what is stored for it, a JSON value sent as its JSON text (UTF-8) or a string sent
 as the body itself, so that a test can store a broken answer. The only request is
-GET /ptq/rest/storage/KEY/data?delete=1 over HTTPS with Basic authentication; it answers the stored body once and
-deletes the entry, as the real service does, so a key serves once. A wrong login gets 401, an unknown or spent key
-404, other queries 400. The log names these requests without their key.
+GET /ptq/rest/storage/KEY/data?delete=1 over HTTPS with Basic authentication, from the user agent
+"VOLANDRIX Client"; it answers the stored body once and deletes the entry, as the real service does, so a key serves
+once. Another user agent gets 403, a wrong login 401, an unknown or spent key 404, other queries 400. The log names
+these requests without their key.
 """
 
 import argparse
@@ -75,6 +76,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         config = self.server.config
         if config.storage is None or not isinstance(self.connection, ssl.SSLSocket):
             return self.answer(404, b"not found\n")
+        if self.headers.get("User-Agent") != "VOLANDRIX Client":
+            return self.answer(403, b"unknown client\n")
         scheme, _, token = self.headers.get("Authorization", "").partition(" ")
         try:
             login = base64.b64decode(token, validate=True).decode("utf-8") if scheme.lower() == "basic" else None

@@ -7,7 +7,10 @@
 // namespace of its own, where no other Fenwix can be; anywhere else it does nothing.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <chrono>
 #include <filesystem>
@@ -37,6 +40,28 @@ std::vector<platform::ProcessEntry> RunningFenwix() {
 
 class UpdateRun : public testing::Test, public updatetest::MakerHost {
 protected:
+    // What runs, and what the programs logged: all there is to see when the new program is missing.
+    std::string Diagnosis() {
+        std::string text = "processes:";
+        for (const auto& process : platform::ListProcesses())
+            text +=
+                " " + std::to_string(process.Id) + "<" + std::to_string(process.ParentId) + ":" + process.ProgramName;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (std::getline(stat, line)) text += "\n" + line.substr(0, 60);
+        }
+        int status = 0;
+        for (pid_t child; (child = ::waitpid(-1, &status, WNOHANG)) > 0;)
+            text += "\nreaped " + std::to_string(child) + " status " + std::to_string(status);
+        text += fs::exists(ProgramDir / "Fenwix.old") ? "\nFenwix.old is there" : "\nFenwix.old is gone";
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(dir_ / "data", error))
+            if (entry.path().extension() == ".log")
+                text += "\n" + entry.path().string() + ":\n" + ReadText(entry.path());
+        return text;
+    }
+
     void SetUp() override {
         if (::getpid() != 1) GTEST_SKIP() << "needs a process namespace of its own (unshare --pid --fork)";
         for (const char* folder : {"runtime", "data", "config"}) {
@@ -100,7 +125,7 @@ TEST_F(UpdateRun, InstallsTheOfferedReleaseAndRestartsIntoIt) {
     EXPECT_EQ(128U + 15U, old.ExitCode());
 
     // The new Fenwix runs from the program folder's new file and holds the lock.
-    ASSERT_TRUE(test::WaitUntil([&] { return RunningFenwix().size() == 1; }, seconds(60)));
+    ASSERT_TRUE(test::WaitUntil([&] { return RunningFenwix().size() == 1; }, seconds(60))) << Diagnosis();
     const auto running = RunningFenwix().front();
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(running.Id) + "/exe"), oldProgram);
     EXPECT_EQ(ReadText(FENWIX_MAIN), ReadText(oldProgram));

@@ -315,19 +315,24 @@ TEST(HttpRpcClient, DownloadTakesTheFileNameFromTheContentType) {
     }
 }
 
-// A download that the server answers with its document fails, whether or not that document reports an error, and
-// leaves no temporary file behind.
-TEST(HttpRpcClient, DownloadAnsweredByADocumentFails) {
+// A download that the server answers with its document fails, whether or not that document reports an error, and so
+// does a file that does not inflate; none leaves a temporary file behind.
+TEST(HttpRpcClient, DownloadAnsweredByADocumentOrByGarbageFails) {
     test::TempDir dir;
     struct Case {
         const char* name;
         HttpServer::Answer answer;
         bool rpcError;
+        const char* message = nullptr;
     };
-    for (const auto& c : {Case{"fault", Reply(200, "text/xml", kXmlFault), true},
-                          Case{"no fault", Reply(200, "text/xml", kXmlAnswer), false},
-                          Case{"other type", Reply(200, "text/html", "<html/>"), true},
-                          Case{"not found", Reply(404, "text/html", "<html/>"), false}}) {
+    for (const auto& c :
+         {Case{"fault", Reply(200, "text/xml", kXmlFault), true},
+          Case{"no fault", Reply(200, "text/xml", kXmlAnswer), false},
+          Case{"other type", Reply(200, "text/html", "<html/>"), true},
+          Case{"not found", Reply(404, "text/html", "<html/>"), false},
+          Case{"garbled deflate",
+               Reply(200, "application/octet-stream", "not deflated at all", {"Content-Encoding: deflate"}), false,
+               "Error decompressing file."}}) {
         SCOPED_TRACE(c.name);
         HttpServer http(c.answer);
         auto client = ClientFor<TZelXmlRpcClient>(http.server.Port());
@@ -341,6 +346,9 @@ TEST(HttpRpcClient, DownloadAnsweredByADocumentFails) {
             EXPECT_TRUE(c.rpcError);
         } catch (const std::exception& error) {
             EXPECT_FALSE(c.rpcError) << error.what();
+            if (c.message != nullptr) {
+                EXPECT_STREQ(error.what(), c.message);
+            }
         }
         EXPECT_TRUE(temp.empty());
         EXPECT_EQ(name, "untouched");

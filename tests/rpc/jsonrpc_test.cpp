@@ -169,6 +169,12 @@ TEST(JsonRpc, IncomingParametersArePositional) {
     n.LoadFrom(pkJsonRpc, R"({"version":"1.1","method":"x","params":[[4,5],{"LockState":1},"extra"]})");
     EXPECT_EQ(n.IDs->Items(), (std::vector<std::int32_t>{4, 5}));
     EXPECT_EQ(n.LockData->LockState, lsModified);
+
+    // A container where the parameter is a scalar is refused, as XML-RPC refuses it.
+    EXPECT_EQ(Message([] {
+                  TRpcItemsGet(rdIncoming).LoadFrom(pkJsonRpc, R"({"version":"1.1","method":"x","params":[[4],true]})");
+              }),
+              "Property \"ID\" is not assigned or has invalid data type while loading json data in \"TRpcItemsGet\".");
 }
 
 TEST(JsonRpc, BrokenAnswersFailClearly) {

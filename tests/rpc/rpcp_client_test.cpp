@@ -401,6 +401,8 @@ TEST(RpcpClient, DownloadStoresTheFileAndInflatesIt) {
                 test::WriteRpcpResponse(connection, 200, content, {}, false, "plain.bin");
             } else if (request.Header.Method == "/packed") {
                 test::WriteRpcpResponse(connection, 200, test::Deflate(content), {}, true, "packed.bin");
+            } else if (request.Header.Method == "/garbled") {
+                test::WriteRpcpResponse(connection, 200, "not deflated at all", {}, true, "garbled.bin");
             } else {
                 test::WriteRpcpResponse(connection, 404, "", "No such file");
             }
@@ -424,6 +426,13 @@ TEST(RpcpClient, DownloadStoresTheFileAndInflatesIt) {
 
     EXPECT_THROW(client->FetchFile("/missing", temp, name), EZelRpcError);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "data"));
+    try {
+        client->FetchFile("/garbled", temp, name);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Error decompressing file");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "data")) << "neither the download nor its copy is left";
     client->DataDirectory.clear();
     try {
         client->FetchFile("/plain", temp, name);

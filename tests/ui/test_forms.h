@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include "ui/zel_panel.h"
 #include "ui/zel_shortcuttext.h"
 
 // A frame of its own, nested in a window: translated under its own class name.
@@ -43,6 +44,9 @@ public:
         auto* tree = new QTreeWidget(page);
         tree->setObjectName("cxTLContactGroups");
         tree->setHeaderLabels({"Gruppe", "Anzahl"});
+        auto* panel = new TZelPanel(page);
+        panel->setObjectName("cxPanelHint");
+        panel->SetCaption("Hinweis");
         auto* unnamed = new QWidget(page);
         auto* deep = new QLabel("Tief", unnamed);
         deep->setObjectName("cxLabelDeep");

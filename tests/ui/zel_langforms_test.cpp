@@ -54,6 +54,7 @@ TEST_F(LangFormsTest, KeysReachTheTextsOfAWindow) {
          "TZelTestForm.cxTLContactGroups.Bands[0].Caption.Text=Group\r\n"
          "TZelTestForm.cxTLContactGroups.Columns[1].Caption.Text=Count\r\n"
          "TZelTestForm.cxLabelDeep.Caption=Deep\r\n"
+         "TZelTestForm.cxPanelHint.Caption=Note\r\n"
          "TZelTestForm.cxLabelFilter.Caption=wrong path\r\n"
          "TZelTestForm.dxBBSave.Caption=Save\r\n"
          "TZelTestForm.cxButtonTestConnection.Caption.Text=ends at no text\r\n"
@@ -76,6 +77,7 @@ TEST_F(LangFormsTest, KeysReachTheTextsOfAWindow) {
     EXPECT_EQ(tree->headerItem()->text(0), "Group");
     EXPECT_EQ(tree->headerItem()->text(1), "Anzahl"); // items are walked up to the first without keys, Columns[0]
     EXPECT_EQ(form.Find<QLabel>("cxLabelDeep")->text(), "Deep");
+    EXPECT_EQ(form.Find<TZelPanel>("cxPanelHint")->Caption(), "Note");
     EXPECT_EQ(form.Find<QLabel>("cxLabelFilter")->text(), "Filter name");
     auto* save = form.Find<QAction>("dxBBSave");
     EXPECT_EQ(save->text(), Text("Save\tCtrl+S")); // the caption keeps the shortcut's text

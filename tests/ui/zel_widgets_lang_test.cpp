@@ -68,3 +68,14 @@ TEST_F(WidgetsLang, ATranslatedButtonKeepsItsShortcutText) {
     EXPECT_TRUE(form.button->text().startsWith("Save and close\t"));
     EXPECT_TRUE(form.button->text().endsWith("+S"));
 }
+
+TEST_F(WidgetsLang, ASwitchedLanguageRenamesTheButtonsShortcutKeys) {
+    TZelSaveForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.button->text(), QString::fromUtf8("Speichern und schließen\tStrg+S"));
+    // The language names the keys but has no caption for the button: the caption stays, its shortcut text changes.
+    Load("[Strings]\r\nTZelData.SmkcCtrl=Ctrl\r\n");
+    lang.Apply();
+    EXPECT_EQ(form.button->text(), QString::fromUtf8("Speichern und schließen\tCtrl+S"));
+}

@@ -383,6 +383,38 @@ TEST(ArchivePeers, AnUnreachableGroupwareStopsTheJobBeforeAnyWorkflow) {
     EXPECT_EQ(peers.Rows(R"(SELECT COUNT(*) FROM "dbo"."tWorkflow")")[0][0], 1);
 }
 
+TEST(ArchivePeers, TwoVersionRowsStopTheJobBeforeAnythingIsWritten) {
+    const TPeers peers;
+    ASSERT_EQ(peers.Rows(R"(INSERT INTO "dbo"."tVersion" ("cVersion") VALUES ('1.9.4.2'); )"
+                         R"(SELECT COUNT(*) FROM "dbo"."tVersion")")[0][0],
+              2);
+    const json before = Normalised(peers);
+    auto client = peers.Client();
+    try {
+        RunJob(peers, *client);
+        FAIL() << "no failure";
+    } catch (const EArchiveSetupError& error) {
+        EXPECT_STREQ(error.what(), "Unsupported KRV-Wawi version found, version 1.9 or higher required");
+    }
+    EXPECT_TRUE(client->Calls.empty());
+    EXPECT_EQ(json::diff(before, Normalised(peers)), json::array());
+}
+
+TEST(ArchivePeers, AMissingTemplateSetSkipsItsWorkflowsAndNewEventsBeginAt100) {
+    const TPeers peers;
+    ASSERT_EQ(peers.Rows(R"(DELETE FROM "Report"."tVorlagenset" WHERE "cName" = 'Angebot'; )"
+                         R"(DELETE FROM "dbo"."tWorkflowEvent"; SELECT COUNT(*) FROM "dbo"."tWorkflowEvent")")[0][0],
+              0);
+    auto client = peers.Client();
+    RunJob(peers, *client);
+    // The nine output workflows of the other template sets are there; the three of the offers are not.
+    EXPECT_EQ(peers.Rows(R"(SELECT COUNT(*) FROM "dbo"."tWorkflow" WHERE "nApplikation" = 63)")[0][0], 1 + 9);
+    EXPECT_EQ(peers.Rows(R"(SELECT COUNT(*) FROM "dbo"."tWorkflow" WHERE "nObjekt" = 12)")[0][0], 0);
+    const json events = peers.Rows(R"(SELECT "nEvent" FROM "dbo"."tWorkflowEvent" ORDER BY "nEvent")");
+    ASSERT_EQ(events.size(), 15U);
+    for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i][0], 100 + static_cast<int>(i)) << i;
+}
+
 // ---------------------------------------------------------------------------------------------------------------------
 // A run broken at any one of its remote calls or statements, and its rerun
 

@@ -189,17 +189,18 @@ TEST(ArchiveSetup, OnlyWebAddressesAreOpened) {
 TEST(ArchiveSetup, FailureTextByKind) {
     const auto firstLine = [](const std::exception& error) {
         const std::string text = ArchiveSetupErrorText(error);
-        return text.substr(0, text.find('\n'));
+        return text.substr(0, text.find("\r\n"));
     };
     EXPECT_EQ(firstLine(EErpError("x")), "Fehler in der Kommunikation mit dem KRV MS-SQL Server!");
     EXPECT_EQ(firstLine(EZelRpcError("x", 500)), "Fehler in der Kommunikation mit dem VOLANDRIX Server!");
     EXPECT_EQ(firstLine(EZelTransportError("refused")), "Fehler in der Kommunikation mit dem VOLANDRIX Server!");
     EXPECT_EQ(ArchiveSetupErrorText(EArchiveSetupError("No company")),
-              "Die Konfiguration konnte nicht abgeschlossen werden!\nFehlermeldung: No company");
+              "Die Konfiguration konnte nicht abgeschlossen werden!\r\nFehlermeldung: No company");
 
     TArchiveSetupResult result{"krvarchive", "PW12345678", "https://x", true};
     const std::string text = ArchiveSetupResultText(result);
-    EXPECT_NE(text.find("Benutzername: krvarchive\nKennwort: PW12345678\n\nMindestens ein SMTP"), std::string::npos);
+    EXPECT_NE(text.find("Benutzername: krvarchive\r\nKennwort: PW12345678\r\n\r\nMindestens ein SMTP"),
+              std::string::npos);
     result.SmtpOAuthUsed = false;
     EXPECT_EQ(ArchiveSetupResultText(result).find("OAuth2"), std::string::npos);
 }
@@ -384,7 +385,7 @@ TEST(InitialSetup, AddressAndDefaults) {
     EXPECT_EQ(settings.Connection.Host, "gw");
     EXPECT_EQ(settings.Connection.ProtocolKind, TProtocolKind::Rpcp);
     EXPECT_EQ(settings.Connection.Port, 9000);
-    EXPECT_EQ(settings.LastCustomerRowVersion, 0);
+    EXPECT_EQ(settings.LastCustomerRowVersion, 99);
     EXPECT_TRUE(settings.AutoStart && settings.AutoActivate && settings.SyncContacts);
 }
 

@@ -406,6 +406,8 @@ TEST_F(MainWindowPeers, CancelEndsATestWhileItsServerIsSilent) {
             },
             30000));
         EXPECT_FALSE(Child<QWidget>("PanelMain")->isEnabled());
+        // The window cannot be closed while its test runs.
+        EXPECT_FALSE(main_->close());
         QTest::mouseClick(cancel, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Child<QWidget>("PanelMain")->isEnabled(); }, 10000));
         WaitIdle();

@@ -32,6 +32,7 @@
 #include "tests/support/test_support.h"
 #include "tests/ui/modal.h"
 #include "ui/zel_folders.h"
+#include "ui/zel_iconbutton.h"
 #include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_pagecontrol.h"
@@ -201,6 +202,11 @@ TEST_F(SetupWindow, TheKeyFromAnEmptyDataFolderSetsUpBothSidesSavesTheSettingsAn
     // An unfilled position keeps the set-up closed.
     main_->SetupPage().Token()->setText(QStringLiteral("Q7RX2MZP-4KD9WB1N-HT6CJ8LV-E3YF5SA"));
     EXPECT_FALSE(main_->SetupPage().Setup()->isEnabled());
+    // A longer text fills the field as far as the mask goes.
+    QApplication::clipboard()->setText(QString::fromLatin1(kKey) + QStringLiteral("-R2D2C3PO"));
+    QTest::mouseClick(main_->SetupPage().Paste(), Qt::LeftButton);
+    EXPECT_EQ(main_->SetupPage().Token()->text(), QString::fromLatin1(kKey));
+    EXPECT_TRUE(main_->SetupPage().Setup()->isEnabled());
 
     const Shown result = PasteAndSetUp(static_cast<TModalResult>(102));
     EXPECT_EQ(result.Kind, mkInformation);

@@ -14,7 +14,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -31,6 +34,7 @@
 #include "ui/zel_folders.h"
 #include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
+#include "ui/zel_pagecontrol.h"
 #include "ui/zel_qstring.h"
 #include "ui/zel_simplethread.h"
 #include "ui/zel_skin.h"
@@ -113,8 +117,13 @@ TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
     EXPECT_EQ(shown.Database, stored.Database);
     EXPECT_EQ(shown.Connection, stored.Connection);
     EXPECT_EQ(shown.LastCustomerRowVersion, stored.LastCustomerRowVersion);
+    EXPECT_EQ(Child<QLineEdit>("cxEditKRVLoginPassword")->displayText(), QString(6, QChar(0x2022)));
 
-    Child<QSpinBox>("cxEditInterval")->setValue(3);
+    auto* interval = Child<QSpinBox>("cxEditInterval");
+    interval->setValue(3);
+    QTest::keyClick(interval, Qt::Key_PageUp); // an hour on
+    EXPECT_EQ(interval->value(), 63);
+    QTest::keyClick(interval, Qt::Key_PageDown);
     Child<QCheckBox>("cxCheckBoxUseEncryption")->setChecked(false);
     Child<QComboBox>("cxComboBoxProtocolKind")->setCurrentIndex(1);
     Child<TdxBarButtonEx>("dxBBSaveAndClose")->trigger();
@@ -238,7 +247,7 @@ TEST_F(MainWindowTest, SwitchingToEnglishLeavesNoGermanTextAndIsStoredAtOnce) {
     Start();
     EXPECT_EQ(Child<QTabWidget>("ZelPageControl")->tabText(1).toStdString(), "Einstellungen");
 
-    main_->SwitchLanguage((GetLanguagesFolder() / "Fenwix_English.vxLang").string());
+    main_->SwitchLanguage(GetLanguagesFolder() / "Fenwix_English.vxLang");
 
     const std::set<std::string> german = GermanOnlyTexts();
     ASSERT_FALSE(german.empty());
@@ -304,12 +313,57 @@ TEST_F(MainWindowTest, TheTrayMenuOffersNeitherSwitchNorExitNorSettingsBesideThe
     Q_EMIT menu->aboutToHide();
 }
 
-TEST_F(MainWindowTest, TheDataModuleReversesBytesAndNamesTheWorkSpacePictures) {
-    const std::byte source[] = {std::byte{1}, std::byte{2}, std::byte{3}};
-    std::byte dest[3] = {};
-    TZelData::ReverseBytes(source, dest, 3);
-    EXPECT_EQ(dest[0], std::byte{3});
-    EXPECT_EQ(dest[2], std::byte{1});
+TEST_F(MainWindowTest, SwitchingOnRunsAPassAtOnceCountsDownAndShowsErrorsOnlyWhileOn) {
+    TSettings stored;
+    stored.InitialSetup = false;
+    stored.Connection.Host = "127.0.0.1";
+    stored.Connection.Port = test::FreePort(); // nobody answers: the pass fails at its first call
+    stored.Connection.UseEncryption = false;
+    stored.Connection.Username = "sync";
+    stored.Connection.Password = "Kennwort";
+    Store(stored);
+    Start();
+    auto* statusText = status_->findChild<QLabel*>(QStringLiteral("cxLabelStatus"));
+    auto* progress = status_->findChild<QProgressBar*>(QStringLiteral("cxProgressBar"));
+    auto* message = status_->findChild<QLabel*>(QStringLiteral("cxLabelMessage"));
+    auto* active = main_->TrayMenu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
+
+    active->setChecked(true);
+    main_->dxBBActiveClick();
+    EXPECT_TRUE(main_->SyncRunning());
+    EXPECT_EQ(statusText->text(), QStringLiteral("Initialisiere..."));
+    EXPECT_EQ(main_->TrayIcon().icon().cacheKey(), ZelData->TrayIcon(1).cacheKey());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->SyncRunning(); }, 30000));
+    EXPECT_TRUE(message->text().startsWith(QStringLiteral("Es ist ein Fehler aufgetreten: ")))
+        << message->text().toStdString();
+    EXPECT_TRUE(statusText->text().startsWith(QString::fromUtf8("Nächster Abgleich: ")))
+        << statusText->text().toStdString();
+    EXPECT_TRUE(statusText->text().endsWith(QStringLiteral(" Uhr.")));
+    EXPECT_EQ(progress->text(), QStringLiteral("Noch 5 Minuten"));
+
+    active->setChecked(false);
+    main_->dxBBActiveClick();
+    EXPECT_EQ(statusText->text(), QStringLiteral("KRV-Fenwix ist inaktiv."));
+    EXPECT_EQ(main_->TrayIcon().icon().cacheKey(), ZelData->TrayIcon(0).cacheKey());
+    message->setText(QStringLiteral("-"));
+    Q_EMIT main_->WMUser(); // a contact error that arrives after the switch-off
+    QCoreApplication::processEvents();
+    EXPECT_EQ(message->text(), QStringLiteral("-"));
+}
+
+TEST_F(MainWindowTest, TheBarButtonsShowTheirPicturesAndTheSaveButtonFollowsItsEntry) {
+    Start();
+    for (const char* name : {"dxBBSettings", "dxBBExit", "dxBBInfo", "dxBBSaveAndClose"}) {
+        EXPECT_FALSE(Child<QAction>(name)->icon().pixmap(16, 16).isNull()) << name;
+    }
+    auto* save = Child<QWidget>("dxBBSaveAndCloseButton");
+    Child<QAction>("dxBBSaveAndClose")->setVisible(false);
+    EXPECT_TRUE(save->isHidden());
+    Child<QAction>("dxBBSaveAndClose")->setVisible(true);
+    EXPECT_FALSE(save->isHidden());
+}
+
+TEST_F(MainWindowTest, TheDataModuleNamesTheWorkSpacePictures) {
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(0), 5);
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(4), 9);
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(5), -1);
@@ -339,6 +393,32 @@ TEST(Countdown, ShowsSecondsUpToTwoMinutesAndRoundedMinutesAbove) {
 } // namespace
 
 namespace {
+
+TEST_F(MainWindowTest, ConnectingByHandShowsTheSettingsPagesAndKeepsTheSetUpModeUntilSaved) {
+    Start();
+    main_->show();
+    main_->ShowOrStart();
+    auto* pages = Child<TZelPageControl>("ZelPageControl");
+    const auto visiblePages = [&] {
+        std::set<std::string> names;
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->isTabVisible(i)) names.insert(pages->widget(i)->objectName().toStdString());
+        return names;
+    };
+    EXPECT_EQ(visiblePages(), std::set<std::string>{"cxTSInitialSetup"});
+    EXPECT_FALSE(Child<TdxBarButtonEx>("dxBBSaveAndClose")->isVisible());
+
+    QTest::mouseClick(Child<QPushButton>("cxButtonSetup2"), Qt::LeftButton);
+    EXPECT_EQ(visiblePages(), (std::set<std::string>{"cxTSSettings", "cxTSConnection", "cxTSContactGroups",
+                                                     "cxTSDatabaseConnection", "cxTSContactFilter"}));
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("cxTSSettings"));
+    EXPECT_EQ(QStringToAnsi(main_->windowTitle()), "Einstellungen f\xFCr KRV-Fenwix");
+    EXPECT_TRUE(Child<TdxBarButtonEx>("dxBBSaveAndClose")->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(place_.DataDir / "Fenwix.ini"));
+
+    Child<TdxBarButtonEx>("dxBBSaveAndClose")->trigger();
+    EXPECT_FALSE(LoadSettings(place_).Settings.InitialSetup);
+}
 
 TEST_F(MainWindowTest, EscapeClosesTheSettingsWindowAsItsCloseBoxDoes) {
     TSettings stored;
