@@ -25,6 +25,8 @@ function(fenwix_add_program name)
     fenwix_add_version(${name})
     if(WIN32)
         _fenwix_add_program_resources(${name} "${ARG_ICON}")
+        # The shipped file carries no symbol table, which is most of a static Qt program's size.
+        target_link_options(${name} PRIVATE $<$<CONFIG:Release>:-s>)
     endif()
     install(TARGETS ${name} RUNTIME DESTINATION .)
 endfunction()
@@ -38,13 +40,25 @@ function(_fenwix_add_program_resources target icon)
     set(lines "1 24 \"${manifest}\"")
     if(icon)
         get_filename_component(icon "${icon}" ABSOLUTE)
-        list(APPEND lines "MAINICON ICON \"${icon}\"")
+        # Qt gives its windows the icon of this name too.
+        list(APPEND lines "IDI_ICON1 ICON \"${icon}\"")
     endif()
     list(JOIN lines "\n" content)
     file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_program.rc CONTENT "${content}\n" @ONLY)
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_program.rc)
     set_property(SOURCE ${CMAKE_CURRENT_BINARY_DIR}/${target}_program.rc APPEND PROPERTY OBJECT_DEPENDS
         ${manifest} ${icon})
+endfunction()
+
+# fenwix_import_qt_plugins(<target> <plugin>...): links the named Qt plugins (Qt6::<plugin>) into the program where Qt
+# is a static library (the Windows build), whose programs find no plugin at run time; elsewhere Qt loads them itself.
+function(fenwix_import_qt_plugins target)
+    get_target_property(type Qt6::Gui TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY")
+        return()
+    endif()
+    list(TRANSFORM ARGN PREPEND Qt6:: OUTPUT_VARIABLE plugins)
+    qt_import_plugins(${target} INCLUDE ${plugins})
 endfunction()
 
 # fenwix_add_version(<target>): compiles the version record into the program, from the one version of project().

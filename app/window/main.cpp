@@ -78,6 +78,8 @@ int main(int argc, char* argv[]) {
                 ShowMessageDlg("KRV-Fenwix", e.what(), mkError, {mrOk});
                 return 1;
             }
+            // The language is loaded with the settings, so the refusal speaks it.
+            if (!TZelData::CheckOperatingSystem()) return 0;
             auto status = std::make_unique<TZelStatus>();
             ZelStatus = status.get();
             status->SetTrayGeometry([&window] { return window->TrayIcon().geometry(); });

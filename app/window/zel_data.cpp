@@ -4,12 +4,15 @@
 #include <string>
 #include <system_error>
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 
-#include <QCoreApplication>
+#include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
 #include "platform/system_info.h"
+#include "ui/zel_lang.h"
+#include "ui/zel_messagedlg.h"
 
 TZelData* ZelData = nullptr;
 
@@ -62,7 +65,20 @@ TZelData::TZelData() {
 
 TZelData::~TZelData() {
     ZelData = nullptr;
+    RemoveTempDir();
+}
+
+void TZelData::RemoveTempDir() const {
     DeleteDirectory(tempDir_, true);
+}
+
+bool TZelData::CheckOperatingSystem() {
+    if (platform::OperatingSystemSupported()) return true;
+    ShowMessageDlg(
+        ZelLangText("TZelData.InvalidOperatingSystemTitle", "Ungültiges Betriebssystem"_ansi),
+        ZelLangText("TZelData.InvalidOperatingSystem", "Dieses Programm benötigt mindestens Windows 10!"_ansi),
+        mkInformation, {mrOk});
+    return false;
 }
 
 int TZelData::GetWorkSpaceImageIndex(std::int32_t workSpace) {

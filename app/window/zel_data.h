@@ -24,6 +24,8 @@ public:
     // The user's private temporary folder with "VOLANDRIX"; each process has a folder of its id below it.
     [[nodiscard]] const std::filesystem::path& TempRootDir() const { return tempRootDir_; }
     [[nodiscard]] const std::filesystem::path& TempDir() const { return tempDir_; }
+    // Deletes the per-process temporary folder with everything in it, once no worker uses it any more.
+    void RemoveTempDir() const;
     // The groupware client's folder: the deployment's, else the one its installer recorded; empty without either.
     [[nodiscard]] const std::filesystem::path& ClientInstallDir() const { return deployment_.ClientInstallDir; }
     [[nodiscard]] const TDeployment& Deployment() const { return deployment_; }
@@ -33,6 +35,10 @@ public:
 
     QColor ContentOddColor;
     QColor ContentEvenColor;
+
+    // False, after telling the user, on a system older than the program's libraries support; the program then
+    // ends without starting its work.
+    static bool CheckOperatingSystem();
 
     // The picture of a groupware group's work-space kind in the 16-pixel image list; -1 for an unknown kind.
     static int GetWorkSpaceImageIndex(std::int32_t workSpace);

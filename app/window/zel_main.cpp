@@ -122,6 +122,12 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
 TZelMain::~TZelMain() {
     destroying_ = true;
     hoverTimer_.stop();
+    StopWork();
+    ZelMain = nullptr;
+}
+
+void TZelMain::StopWork() {
+    if (stopped_) return;
     if (SyncActive()) {
         active_->setChecked(false);
         dxBBActiveClick();
@@ -129,7 +135,7 @@ TZelMain::~TZelMain() {
     // Workers of the connection tests and the other jobs end here too, before what they use goes.
     if (SimpleThreadManager != nullptr) SimpleThreadManager->AbortAll();
     Log("KRV-Fenwix stopped");
-    ZelMain = nullptr;
+    stopped_ = true;
 }
 
 void TZelMain::Log(const std::string& message) const {
@@ -309,9 +315,13 @@ void TZelMain::SessionEnd(bool ending) {
         if (SimpleThreadManager != nullptr) SimpleThreadManager->EndSession(false);
         return;
     }
+    // Everything that matters is done before this returns: a system that announced the end may end the process
+    // as soon as it has, with no more turns of the event loop.
     Log("The session ends");
     FinishPassGently();
     if (SimpleThreadManager != nullptr) SimpleThreadManager->EndSession(true);
+    StopWork();
+    if (ZelData != nullptr) ZelData->RemoveTempDir();
     Terminate();
 }
 

@@ -148,6 +148,9 @@ private:
     void TrayMenuCloseUp();
     void PageChanging(int index);
     void SessionEnd(bool ending);
+    // Switches the synchronisation off and waits for every worker; once, whoever asks first: the end of the session
+    // or the destructor.
+    void StopWork();
     // Lets a running pass end after its current contact, for a little while.
     void FinishPassGently();
     void Suspend();
@@ -189,6 +192,8 @@ private:
     bool closing_ = false;
     bool terminating_ = false;
     bool destroying_ = false;
+    // The synchronisation and every worker have ended for good (StopWork).
+    bool stopped_ = false;
     bool syncRunning_ = false;
     bool menuOpen_ = false;
     bool mouseOverTray_ = false;

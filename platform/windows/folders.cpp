@@ -83,3 +83,13 @@ bool CreateDirectories(const fs::path& dir) noexcept {
 }
 
 } // namespace platform
+
+namespace platform {
+
+bool OnlyUserCanWrite(const fs::path& /*dir*/) noexcept {
+    // The folders' access rules are not judged here yet: no folder counts as private to the user, so nothing that
+    // must come from such a folder (a downloaded setup program) is run from one.
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,278 @@
+// The Windows program (scripts/build-windows) under Wine, against the same stand-in database and groupware server as
+// the Linux program, each over TLS: contacts synchronised, no connection to a server whose certificate is not
+// trusted, one instance per user, and an orderly end when the session ends. Run by scripts/test-windows, which
+// names the program folder, the Wine prefix and its user's application-data folder. The cases share the prefix and
+// its single-instance lock, so they run one after the other.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/settings/settings_file.h"
+#include "foundation/zel_systempassword.h"
+#include "tests/programs/program_process.h"
+#include "tests/support/peer_process.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Wine starts slowly, and a pass under it is slower than at home.
+constexpr auto kPassTime = std::chrono::minutes(4);
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+fs::path Required(const char* variable) {
+    const char* value = std::getenv(variable); // NOLINT(concurrency-mt-unsafe): read before any thread
+    if (value == nullptr || *value == '\0') throw std::runtime_error(std::string(variable) + " is not set");
+    return value;
+}
+
+// The name by which a Windows program under Wine reaches a file of this machine: Wine's drive Z is the root.
+std::string WindowsPath(const fs::path& file) {
+    std::string text = "Z:" + fs::absolute(file).string();
+    for (char& c : text) {
+        if (c == '/') c = '\\';
+    }
+    return text;
+}
+
+class FenwixUnderWine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The program's data folder of the prefix's user; each case starts without one.
+        place_.DataDir = Required("FENWIX_WINE_APPDATA") / "VOLANDRIX";
+        fs::remove_all(place_.DataDir);
+        fs::create_directories(place_.DataDir);
+        fs::create_directories(dir_ / "certs");
+        certificates_ = test::MakeTestCertificates(dir_ / "certs");
+        SetSystemPassword(kSystemPassword);
+    }
+
+    void TearDown() override {
+        // A case that failed half-way leaves nothing running for the next one, not even a program that a program
+        // of it started.
+        EndSessionOfAll();
+        for (auto* fenwix : {&first_, &second_}) {
+            if (*fenwix) {
+                EXPECT_TRUE((*fenwix)->WaitForExit(120s));
+            }
+        }
+        fs::remove_all(place_.DataDir);
+    }
+
+    void StartPeers() {
+        database_ = std::make_unique<test::PeerProcess>(
+            "tds_peer.py",
+            std::vector<std::string>{"--data", (dir_ / "db").string(), "--login", "sa:" + kDatabasePassword, "--port",
+                                     "0", "--cert", certificates_.CertFile.string(), "--key",
+                                     certificates_.KeyFile.string(), "--customers", "0"});
+        groupware_ = std::make_unique<test::PeerProcess>(
+            "groupware_peer.py",
+            std::vector<std::string>{"--rpcps", "0", "--cert", certificates_.CertFile.string(), "--key",
+                                     certificates_.KeyFile.string(), "--user", "sync:" + kGroupwarePassword, "--state",
+                                     StateFile().string()});
+    }
+
+    // Settings past the initial set-up with both logins, activated at start; the deployment trusts the test's
+    // certificate authority unless told otherwise.
+    void WriteSettings(bool trustCertificates) {
+        std::ofstream deployment(dir_ / "Deployment.ini");
+        deployment << "[Deployment]\r\nSystemPassword=" << kSystemPassword << "\r\n";
+        if (trustCertificates) deployment << "CaFile=" << WindowsPath(certificates_.CaFile) << "\r\n";
+        deployment.close();
+
+        TSettings settings = LoadSettings(place_).Settings;
+        settings.InitialSetup = false;
+        settings.BlockSizeContacts = 0;
+        settings.Database.Host = "127.0.0.1";
+        settings.Database.Port = database_->Port("tds");
+        settings.Database.Password = kDatabasePassword;
+        settings.Connection.Host = "127.0.0.1";
+        settings.Connection.Username = "sync";
+        settings.Connection.Password = kGroupwarePassword;
+        settings.Connection.UseEncryption = true;
+        settings.Connection.ProtocolKind = TProtocolKind::Rpcp;
+        settings.Connection.Port = groupware_->Port("rpcps");
+        settings.Connection.ReadTimeout = 10;
+        SaveSettings(settings, place_);
+    }
+
+    // Runs a program of the program folder (or of another folder) under Wine.
+    [[nodiscard]] std::unique_ptr<test::ProgramProcess> StartWindowsProgram(const fs::path& program,
+                                                                            const std::string& output) const {
+        return std::make_unique<test::ProgramProcess>(
+            Required("FENWIX_WINE"), std::vector<std::string>{program.string()},
+            std::map<std::string, std::string>{{"FENWIX_DEPLOYMENT", WindowsPath(dir_ / "Deployment.ini")}},
+            dir_ / output);
+    }
+
+    [[nodiscard]] std::unique_ptr<test::ProgramProcess> StartFenwix(const std::string& output) const {
+        return StartWindowsProgram(Required("FENWIX_WINDOWS_BIN") / "Fenwix.exe", output);
+    }
+
+    // Ends the session for whatever runs, also programs that this test did not start itself.
+    void EndSessionOfAll() const {
+        test::ProgramProcess wineboot(Required("FENWIX_WINE"), {"wineboot", "--end-session"}, {},
+                                      dir_ / "wineboot.out");
+        ASSERT_TRUE(wineboot.WaitForExit(120s));
+    }
+
+    // Ends the session as a log-off does: the program is asked, then told that the session ends, and ends in
+    // order with exit code 0.
+    void EndSession(test::ProgramProcess& fenwix) const {
+        EndSessionOfAll();
+        ASSERT_TRUE(fenwix.WaitForExit(120s));
+        EXPECT_EQ(fenwix.ExitCode(), 0);
+    }
+
+    [[nodiscard]] std::string Log() const {
+        std::string text;
+        if (!fs::exists(place_.DataDir / "Logs")) return text;
+        for (const auto& entry : fs::directory_iterator(place_.DataDir / "Logs")) text += ReadFile(entry.path());
+        return text;
+    }
+
+    bool WaitForLog(const std::string& line) {
+        return test::WaitUntil([&] { return Log().find(line) != std::string::npos; }, kPassTime);
+    }
+
+    [[nodiscard]] fs::path StateFile() const { return dir_ / "groupware.json"; }
+
+    // The keys of the contacts that the groupware stand-in holds; nullopt while its file is being rewritten.
+    [[nodiscard]] std::optional<std::vector<std::string>> ContactKeys() const {
+        if (!fs::exists(StateFile())) return std::vector<std::string>{};
+        const nlohmann::json state = nlohmann::json::parse(ReadFile(StateFile()), nullptr, false);
+        if (state.is_discarded()) return std::nullopt;
+        std::vector<std::string> keys;
+        for (const auto& item : state.value("items", nlohmann::json::array())) {
+            if (item.value("Kind", 0) != 8) continue;
+            std::string key;
+            for (const auto& field : item.value("UserFields", nlohmann::json::array())) {
+                if (field.value("Name", "") == "KRVContactGroup") key = "K";
+            }
+            for (const auto& field : item.value("UserFields", nlohmann::json::array())) {
+                if (field.value("Name", "") == "KRVContactKey") key += field.value("Value", "");
+            }
+            keys.push_back(key);
+        }
+        return keys;
+    }
+
+    [[nodiscard]] std::vector<std::string> ContactKeysNow() const {
+        for (;;) {
+            if (auto keys = ContactKeys()) return *keys;
+        }
+    }
+
+    // Two suppliers and six customers in the sample data.
+    static constexpr std::size_t kSampleContacts = 8;
+    inline static const std::string kSystemPassword = "WineSystemKey-1";
+    inline static const std::string kDatabasePassword = "Erp-Secret-7";
+    inline static const std::string kGroupwarePassword = "Gw-Secret-9";
+
+    test::TempDir dir_;
+    test::TestCertificates certificates_;
+    TSettingsPlace place_;
+    std::unique_ptr<test::PeerProcess> database_;
+    std::unique_ptr<test::PeerProcess> groupware_;
+    std::unique_ptr<test::ProgramProcess> first_;
+    std::unique_ptr<test::ProgramProcess> second_;
+};
+
+TEST_F(FenwixUnderWine, SynchronisesTheContactsOverTlsAndEndsWithTheSession) {
+    StartPeers();
+    WriteSettings(true);
+    first_ = StartFenwix("fenwix.out");
+    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadFile(dir_ / "fenwix.out");
+    EndSession(*first_);
+
+    std::vector<std::string> keys = ContactKeysNow();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys.size(), kSampleContacts) << Log();
+    EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end()) << "a contact came twice";
+    const std::string log = Log();
+    EXPECT_NE(log.find("The session ends"), std::string::npos) << log;
+    EXPECT_NE(log.find("KRV-Fenwix stopped"), std::string::npos) << log;
+    EXPECT_EQ(log.find(kGroupwarePassword), std::string::npos);
+    EXPECT_EQ(log.find(kDatabasePassword), std::string::npos);
+}
+
+TEST_F(FenwixUnderWine, RefusesAGroupwareServerWhoseCertificateIsNotTrusted) {
+    StartPeers();
+    WriteSettings(false);
+    first_ = StartFenwix("fenwix.out");
+    ASSERT_TRUE(WaitForLog("Synchronization failed")) << Log() << ReadFile(dir_ / "fenwix.out");
+    EndSession(*first_);
+    EXPECT_TRUE(ContactKeysNow().empty()) << Log();
+}
+
+TEST_F(FenwixUnderWine, ASecondStartEndsSilentlyWhileTheFirstRuns) {
+    StartPeers();
+    WriteSettings(true);
+    first_ = StartFenwix("first.out");
+    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadFile(dir_ / "first.out");
+
+    second_ = StartFenwix("second.out");
+    ASSERT_TRUE(second_->WaitForExit(120s));
+    EXPECT_EQ(second_->ExitCode(), 0);
+    EXPECT_EQ(ReadFile(dir_ / "second.out"), "");
+    EXPECT_EQ(Count(Log(), "KRV-Fenwix started"), 1U);
+    EXPECT_TRUE(first_->Running());
+    EndSession(*first_);
+}
+
+// After an update: the restarter ends the running program, removes what the update left behind and starts the
+// program again, from a folder whose name has a blank and an umlaut.
+TEST_F(FenwixUnderWine, TheRestarterEndsTheProgramRemovesTheLeftoverAndStartsItAgain) {
+    const fs::path folder = dir_ / fs::path(u8"Programme für Fenwix");
+    fs::create_directories(folder);
+    const fs::path bin = Required("FENWIX_WINDOWS_BIN");
+    for (const char* name : {"Fenwix.exe", "FenwixRestart.exe"}) fs::copy_file(bin / name, folder / name);
+    for (const char* name : {"Languages", "Skins", "Resources"}) {
+        fs::copy(bin / name, folder / name, fs::copy_options::recursive);
+    }
+    std::ofstream(folder / "Fenwix.old") << "the program before the update";
+    StartPeers();
+    WriteSettings(true);
+    first_ = StartWindowsProgram(folder / "Fenwix.exe", "first.out");
+    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadFile(dir_ / "first.out");
+
+    auto restarter = StartWindowsProgram(folder / "FenwixRestart.exe", "restart.out");
+    ASSERT_TRUE(restarter->WaitForExit(120s));
+    EXPECT_EQ(restarter->ExitCode(), 0);
+    ASSERT_TRUE(first_->WaitForExit(120s));
+    EXPECT_TRUE(test::WaitUntil([&] { return !fs::exists(folder / "Fenwix.old"); }, 120s));
+    // The new program is the restarter's child, not this test's: it is known by its log.
+    EXPECT_TRUE(test::WaitUntil([&] { return Count(Log(), "KRV-Fenwix started") == 2; }, kPassTime)) << Log();
+
+    EndSessionOfAll();
+    EXPECT_TRUE(test::WaitUntil([&] { return Count(Log(), "KRV-Fenwix stopped") == 1; }, 120s)) << Log();
+}
+
+} // namespace
