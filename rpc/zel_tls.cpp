@@ -1,9 +1,14 @@
 #include "rpc/zel_tls.h"
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
+#include <memory>
+#include <string>
+
+#include "platform/certificates.h"
 #include "rpc/zel_rpcerror.h"
 
 namespace {
@@ -72,11 +77,25 @@ std::string LastErrors() {
     return text;
 }
 
+// Trusts every certificate of a PEM text; one that OpenSSL cannot read or holds already is passed over.
+void AddCertificates(X509_STORE* store, const std::string& pem) {
+    if (pem.empty()) return;
+    const std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                        &BIO_free);
+    if (!bio) return;
+    while (X509* certificate = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+        X509_STORE_add_cert(store, certificate);
+        X509_free(certificate);
+    }
+    ERR_clear_error();
+}
+
 } // namespace
 
 void ZelApplyTlsPolicy(ssl_ctx_st* context, const std::filesystem::path& caFile) {
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
     SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    AddCertificates(SSL_CTX_get_cert_store(context), platform::SystemRootCertificatesPem());
     if (caFile.empty()) return;
     ERR_clear_error();
     // UTF-8, which OpenSSL's file functions take on Windows as well.

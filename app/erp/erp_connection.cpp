@@ -14,12 +14,14 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "app/erp/erp_server.h"
 #include "app/erp/erp_statement.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
+#include "platform/certificates.h"
 #include "platform/net.h"
 
 namespace {
@@ -144,7 +146,30 @@ public:
     TDbLibrary& operator=(const TDbLibrary&) = delete;
     ~TDbLibrary() = default;
 
-    void RemoveConfig() noexcept { DeleteFileSafe(configFile_); }
+    void RemoveConfig() noexcept {
+        DeleteFileSafe(configFile_);
+        for (const auto& [caFile, trustFile] : trustFiles_) DeleteFileSafe(trustFile);
+    }
+
+    // What the library is to trust for caFile (empty: the system's certificates alone). Where the system hands its
+    // roots over only as text, the library cannot read them by itself: they go, with caFile's, into a private file
+    // of this process, made afresh at each connect so that a changed store or CaFile counts at once.
+    std::filesystem::path TrustFileFor(const std::filesystem::path& caFile) {
+        std::string pem = platform::SystemRootCertificatesPem();
+        if (pem.empty()) return caFile;
+        if (!caFile.empty()) {
+            try {
+                pem += "\n" + LoadFileToString(caFile);
+            } catch (const std::system_error&) {
+                throw EErpError("The certificate file " + caFile.string() + " for the database cannot be read.");
+            }
+        }
+        const std::lock_guard guard(lock_);
+        auto& trustFile = trustFiles_[caFile];
+        if (trustFile.empty()) trustFile = GetTempDir() / ("Fenwix-" + GenerateUniqueHash() + ".pem");
+        if (!SaveStringToFile(trustFile, pem)) throw EErpError("Cannot write " + trustFile.string());
+        return trustFile;
+    }
 
     // The name of a configuration section with exactly this content. Sections are only ever added, so a connect
     // that reads the file while another adds one finds its own.
@@ -165,6 +190,7 @@ private:
     std::string configFile_;
     std::string contents_;
     std::map<std::string, std::string> sections_;
+    std::map<std::filesystem::path, std::filesystem::path> trustFiles_;
 };
 
 // Never destroyed: a connect that was given up on may still be inside the library when the process ends.
@@ -194,8 +220,9 @@ DBPROCESS* ConnectProcess(const TErpConnectionSettings& settings, TState& state)
         const std::lock_guard guard(state.lock);
         state.server = address.Host + ":" + std::to_string(address.Port);
     }
+    const auto trustFile = DbLibrary().TrustFileFor(settings.CaFile);
     const auto section = DbLibrary().SectionFor([&](std::string_view name) {
-        return ErpServerConfig(name, address, settings.CaFile, settings.ConnectTimeout, settings.QueryTimeout);
+        return ErpServerConfig(name, address, trustFile, settings.ConnectTimeout, settings.QueryTimeout);
     });
     LOGINREC* login = dblogin();
     if (login == nullptr) throw EErpError("The database login cannot be made");

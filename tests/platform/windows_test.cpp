@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/autostart.h"
+#include "platform/certificates.h"
 #include "platform/file_version.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -470,4 +471,21 @@ TEST(WindowsNet, ExchangesADatagramAndEndsABlockedReceive) {
     reader.join();
     ::closesocket(client);
     ::WSACleanup();
+}
+
+// OpenSSL cannot read the system's store; the program hands it the roots as PEM text, which must hold every
+// certificate whole.
+TEST(WindowsCertificates, TheSystemsRootsArriveAsPemBlocks) {
+    const std::string pem = platform::SystemRootCertificatesPem();
+    const std::string begin = "-----BEGIN CERTIFICATE-----";
+    const std::string end = "-----END CERTIFICATE-----";
+    std::size_t blocks = 0;
+    for (auto at = pem.find(begin); at != std::string::npos; at = pem.find(begin, at + 1)) {
+        const auto close = pem.find(end, at);
+        ASSERT_NE(close, std::string::npos);
+        const auto next = pem.find(begin, at + 1);
+        EXPECT_TRUE(next == std::string::npos || close < next);
+        ++blocks;
+    }
+    EXPECT_GT(blocks, 0U) << "no trusted root certificate read from the system";
 }
