@@ -118,7 +118,8 @@ bool OnlyUserCanWrite(const fs::path& dir) noexcept {
         fs::path level = fs::absolute(dir).lexically_normal();
         if (!level.has_filename() && level.has_relative_path()) level = level.parent_path(); // "C:\a\" is "C:\a"
         if (!FolderKeepsOthersOut(level, windows::kWriteIntoRights, trusted)) return false;
-        // Up to the root of the drive or share.
+        // Up to the drive's root. A share's path ends in the server's name, which is no folder: nothing on a share
+        // counts as private.
         while (level.has_relative_path()) {
             level = level.parent_path();
             if (!FolderKeepsOthersOut(level, windows::kReplaceBelowRights, trusted)) return false;
