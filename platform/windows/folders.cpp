@@ -3,8 +3,13 @@
 // The shell's headers need windows.h before them.
 #include "platform/windows/wide.h"
 
+#include <aclapi.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+
+#include <memory>
+
+#include "platform/windows/folder_access.h"
 
 namespace platform {
 namespace {
@@ -18,6 +23,30 @@ fs::path KnownFolder(const KNOWNFOLDERID& id) {
     if (SUCCEEDED(result) && path != nullptr) folder = path;
     ::CoTaskMemFree(path);
     return folder;
+}
+
+// A folder itself, not a link or junction: where one leads can be changed by whoever may change the link.
+bool IsPlainFolder(const fs::path& folder) {
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+struct LocalFreer {
+    void operator()(void* memory) const { ::LocalFree(memory); }
+};
+
+// Whether folder is a plain folder that a trusted account owns and that grants nobody else any of rights.
+bool FolderKeepsOthersOut(const fs::path& folder, ACCESS_MASK rights, const std::vector<windows::Sid>& trusted) {
+    if (!IsPlainFolder(folder)) return false;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                &owner, nullptr, &dacl, nullptr, &security) != ERROR_SUCCESS)
+        return false;
+    const std::unique_ptr<void, LocalFreer> held(security);
+    return windows::KeepsOthersOut(owner, dacl, rights, trusted);
 }
 
 } // namespace
@@ -82,14 +111,23 @@ bool CreateDirectories(const fs::path& dir) noexcept {
     }
 }
 
-} // namespace platform
-
-namespace platform {
-
-bool OnlyUserCanWrite(const fs::path& /*dir*/) noexcept {
-    // The folders' access rules are not judged here yet: no folder counts as private to the user, so nothing that
-    // must come from such a folder (a downloaded setup program) is run from one.
-    return false;
+bool OnlyUserCanWrite(const fs::path& dir) noexcept {
+    try {
+        const auto trusted = windows::TrustedAccounts();
+        if (trusted.empty()) return false;
+        fs::path level = fs::absolute(dir).lexically_normal();
+        if (!level.has_filename() && level.has_relative_path()) level = level.parent_path(); // "C:\a\" is "C:\a"
+        if (!FolderKeepsOthersOut(level, windows::kWriteIntoRights, trusted)) return false;
+        // Up to the drive's root. A share's path ends in the server's name, which is no folder: nothing on a share
+        // counts as private.
+        while (level.has_relative_path()) {
+            level = level.parent_path();
+            if (!FolderKeepsOthersOut(level, windows::kReplaceBelowRights, trusted)) return false;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace platform

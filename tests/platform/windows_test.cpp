@@ -6,10 +6,15 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+#include <winioctl.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -28,6 +33,7 @@
 #include "platform/socket.h"
 #include "platform/system_info.h"
 #include "platform/windows/delete_script.h"
+#include "platform/windows/folder_access.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -80,6 +86,92 @@ std::wstring ReadText(HKEY root, const std::wstring& path, const std::wstring& n
     return buffer;
 }
 
+struct LocalFreer {
+    void operator()(void* memory) const { ::LocalFree(memory); }
+};
+using SecurityDescriptor = std::unique_ptr<void, LocalFreer>;
+
+// This user's account, as security descriptors write it.
+std::wstring UserSid() {
+    HANDLE token = nullptr;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) == 0) return {};
+    std::vector<BYTE> buffer(sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE);
+    DWORD size = 0;
+    const BOOL read = ::GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size);
+    ::CloseHandle(token);
+    wchar_t* text = nullptr;
+    if (read == 0 || ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text) == 0)
+        return {};
+    std::wstring sid = text;
+    ::LocalFree(text);
+    return sid;
+}
+
+// The descriptor that sddl writes, "{U}" standing for this user.
+SecurityDescriptor Descriptor(std::wstring sddl) {
+    const std::wstring user = UserSid();
+    for (auto at = sddl.find(L"{U}"); at != std::wstring::npos; at = sddl.find(L"{U}")) sddl.replace(at, 3, user);
+    PSECURITY_DESCRIPTOR security = nullptr;
+    EXPECT_NE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &security, nullptr),
+              0)
+        << ::GetLastError();
+    return SecurityDescriptor(security);
+}
+
+// Gives folder the access list of sddl alone, none handed down from the folder above.
+void SetOwnAccessList(const fs::path& folder, const std::wstring& sddl) {
+    const auto security = Descriptor(sddl);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_NE(::GetSecurityDescriptorDacl(security.get(), &present, &dacl, &defaulted), 0);
+    std::wstring name = folder.native();
+    ASSERT_EQ(::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                      dacl, nullptr),
+              static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+const std::wstring kOnlyUserAndSystem = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;{U})";
+
+// Makes link a junction to target; false where the file system cannot.
+bool MakeJunction(const fs::path& link, const fs::path& target) {
+    if (::CreateDirectoryW(link.c_str(), nullptr) == 0) return false;
+    const HANDLE handle = ::CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    // A mount point's reparse data: the target as the system names it, then as it is shown, each ended by a null.
+    const std::wstring substitute = L"\\??\\" + target.native();
+    const std::wstring& shown = target.native();
+    const auto substituteBytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+    const auto shownBytes = static_cast<WORD>(shown.size() * sizeof(wchar_t));
+    struct {
+        DWORD Tag;
+        WORD DataLength;
+        WORD Reserved;
+        WORD SubstituteOffset, SubstituteLength, ShownOffset, ShownLength;
+        wchar_t Names[2 * MAX_PATH + 8];
+    } data{};
+    if (substitute.size() + shown.size() + 2 > std::size(data.Names)) return false;
+    data.Tag = IO_REPARSE_TAG_MOUNT_POINT;
+    data.SubstituteLength = substituteBytes;
+    data.ShownOffset = static_cast<WORD>(substituteBytes + sizeof(wchar_t));
+    data.ShownLength = shownBytes;
+    std::memcpy(data.Names, substitute.c_str(), substituteBytes);
+    std::memcpy(data.Names + substitute.size() + 1, shown.c_str(), shownBytes);
+    data.DataLength = static_cast<WORD>(4 * sizeof(WORD) + data.ShownOffset + shownBytes + sizeof(wchar_t));
+    DWORD returned = 0;
+    const BOOL made =
+        ::DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, &data, 8 + data.DataLength, nullptr, 0, &returned, nullptr);
+    ::CloseHandle(handle);
+    return made != 0;
+}
+
+bool IsReparsePoint(const fs::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 } // namespace
 
 TEST(WindowsFiles, ReplaceAndReadAFileWhoseNameLiesOutsideTheCodePage) {
@@ -120,6 +212,111 @@ TEST(WindowsFolders, NameTheUsersFoldersAndTheProgram) {
     EXPECT_EQ(platform::ProgramFile().filename(), "platform_tests.exe");
     EXPECT_TRUE(fs::is_regular_file(platform::ProgramFile()));
     EXPECT_EQ(platform::ExecutableFileName("Fenwix"), "Fenwix.exe");
+}
+
+TEST(WindowsFolderAccess, TellsAPrivateFolderFromOneThatOthersCanWriteToOrReplace) {
+    test::TempDir dir;
+    const auto own = dir / "own";
+    ASSERT_TRUE(fs::create_directory(own));
+    SetOwnAccessList(own, kOnlyUserAndSystem);
+    EXPECT_TRUE(platform::OnlyUserCanWrite(own));
+    EXPECT_TRUE(platform::OnlyUserCanWrite(own.native() + L"\\"));
+    // What is made inside takes on the same access list.
+    ASSERT_TRUE(platform::CreateDirectories(own / "a" / "b"));
+    EXPECT_TRUE(platform::OnlyUserCanWrite(own / "a" / "b"));
+    EXPECT_TRUE(platform::OnlyUserCanWrite(own / "a" / ".." / "a"));
+
+    const auto open = dir / "open";
+    ASSERT_TRUE(fs::create_directory(open));
+    SetOwnAccessList(open, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;{U})(A;OICI;FA;;;WD)");
+    EXPECT_FALSE(platform::OnlyUserCanWrite(open));
+    // A folder of the same access list as own's, in a folder where others may replace it.
+    const auto inside = open / "inside";
+    ASSERT_TRUE(fs::create_directory(inside));
+    SetOwnAccessList(inside, kOnlyUserAndSystem);
+    EXPECT_FALSE(platform::OnlyUserCanWrite(inside));
+
+    EXPECT_FALSE(platform::OnlyUserCanWrite(own / "missing"));
+    ASSERT_TRUE(platform::ReplaceFileContents(own / "file", "x"));
+    EXPECT_FALSE(platform::OnlyUserCanWrite(own / "file"));
+    EXPECT_FALSE(platform::OnlyUserCanWrite(fs::path()));
+
+    // The user's own temporary folder, where the updater downloads, is private as the system sets it up.
+    EXPECT_TRUE(platform::OnlyUserCanWrite(platform::PrivateTempDir()));
+}
+
+TEST(WindowsFolderAccess, RefusesAJunctionAndWhatLiesBelowOne) {
+    test::TempDir dir;
+    const auto own = dir / "own";
+    ASSERT_TRUE(platform::CreateDirectories(own / "inside"));
+    SetOwnAccessList(own, kOnlyUserAndSystem);
+    SetOwnAccessList(own / "inside", kOnlyUserAndSystem);
+    ASSERT_TRUE(platform::OnlyUserCanWrite(own / "inside"));
+    if (MakeJunction(dir / "junction", own)) {
+        ASSERT_TRUE(IsReparsePoint(dir / "junction"));
+        EXPECT_FALSE(platform::OnlyUserCanWrite(dir / "junction"));
+        EXPECT_FALSE(platform::OnlyUserCanWrite(dir / "junction" / "inside"));
+        return;
+    }
+    // Wine makes no junctions, but shows the user's desktop, a link to the home folder there, as one.
+    const auto desktop = platform::UserFolderPath(platform::UserFolder::Desktop);
+    if (!IsReparsePoint(desktop)) GTEST_SKIP() << "no junction can be made here";
+    EXPECT_FALSE(platform::OnlyUserCanWrite(desktop));
+}
+
+// What the owner and each kind of entry in the access list make of a folder, as the folder itself and as one
+// further up; "{U}" is this user. The system's drive lets every user make folders (AU, 0x4) but nothing more.
+TEST(WindowsFolderAccess, JudgesTheOwnerAndEachKindOfEntry) {
+    struct Case {
+        const wchar_t* Sddl;
+        bool WriteInto;
+        bool ReplaceBelow;
+    };
+    const Case cases[] = {
+        {L"O:{U}D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;{U})(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;WD)", true, true},
+        {L"O:SYD:(A;;FA;;;SY)", true, true},
+        {L"O:BAD:(A;;FA;;;BA)", true, true},
+        {L"O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464D:(A;;FA;;;SY)", true, true},
+        {L"O:{U}D:", true, true},
+        {L"O:WDD:(A;;FA;;;{U})", false, false},
+        {L"O:AUD:(A;;FA;;;{U})", false, false},
+        {L"O:{U}D:(A;OICI;FA;;;WD)", false, false},
+        {L"O:{U}D:(A;;GA;;;AU)", false, false},
+        {L"O:{U}D:(A;;0x40;;;AU)", false, false}, // FILE_DELETE_CHILD
+        {L"O:{U}D:(A;;SD;;;AU)", false, false},
+        {L"O:{U}D:(A;;WD;;;AU)", false, false},
+        {L"O:{U}D:(A;;WO;;;AU)", false, false},
+        {L"O:{U}D:(A;;GW;;;AU)", false, true},
+        {L"O:{U}D:(A;;0x2;;;AU)", false, true}, // FILE_ADD_FILE
+        {L"O:{U}D:(A;;0x4;;;AU)(A;OICIIO;0x1301bf;;;AU)(A;OICIIO;GA;;;CO)", false, true},
+        {L"O:{U}D:(A;OICIIO;FA;;;WD)", true, true},
+        {L"O:{U}D:(D;OICI;FA;;;WD)", true, true},
+    };
+    const auto trusted = platform::windows::TrustedAccounts();
+    ASSERT_FALSE(trusted.empty());
+    for (const auto& entry : cases) {
+        const auto security = Descriptor(entry.Sddl);
+        ASSERT_NE(security, nullptr);
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        BOOL present = FALSE;
+        PACL dacl = nullptr;
+        ASSERT_NE(::GetSecurityDescriptorOwner(security.get(), &owner, &defaulted), 0);
+        ASSERT_NE(::GetSecurityDescriptorDacl(security.get(), &present, &dacl, &defaulted), 0);
+        const std::string name = Utf8(entry.Sddl);
+        EXPECT_EQ(platform::windows::KeepsOthersOut(owner, dacl, platform::windows::kWriteIntoRights, trusted),
+                  entry.WriteInto)
+            << name;
+        EXPECT_EQ(platform::windows::KeepsOthersOut(owner, dacl, platform::windows::kReplaceBelowRights, trusted),
+                  entry.ReplaceBelow)
+            << name;
+    }
+    // No access list at all lets everyone in.
+    const auto security = Descriptor(L"O:{U}");
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    ASSERT_NE(::GetSecurityDescriptorOwner(security.get(), &owner, &defaulted), 0);
+    EXPECT_FALSE(platform::windows::KeepsOthersOut(owner, nullptr, platform::windows::kReplaceBelowRights, trusted));
 }
 
 TEST(WindowsInstanceLock, IsHeldOncePerName) {
@@ -460,8 +657,8 @@ TEST(WindowsNet, ExchangesADatagramAndEndsABlockedReceive) {
     ASSERT_NE(accepted, nullptr);
     std::atomic<bool> returned = false;
     std::thread reader([&] {
-        char byte = 0;
-        ::recv(client, &byte, 1, 0);
+        char received = 0;
+        ::recv(client, &received, 1, 0);
         returned = true;
     });
     // Time for the reader to block; were it not blocked yet, its receive would end at once all the same.
