@@ -98,8 +98,10 @@ void ZelApplyTlsPolicy(ssl_ctx_st* context, const std::filesystem::path& caFile)
     AddCertificates(SSL_CTX_get_cert_store(context), platform::SystemRootCertificatesPem());
     if (caFile.empty()) return;
     ERR_clear_error();
-    // UTF-8, which OpenSSL's file functions take on Windows as well.
-    if (SSL_CTX_load_verify_locations(context, caFile.string().c_str(), nullptr) != 1)
+    // UTF-8, which OpenSSL's file functions take on Windows as well (where string() would be the code page's).
+    const auto utf8 = caFile.u8string();
+    const std::string name(utf8.begin(), utf8.end());
+    if (SSL_CTX_load_verify_locations(context, name.c_str(), nullptr) != 1)
         throw EZelTransportError("Cannot read the trusted certificates of " + caFile.string() + ": " + LastErrors());
 }
 

@@ -85,7 +85,9 @@ std::string ErpServerConfig(std::string_view section, const TErpServerAddress& a
                             std::int32_t queryTimeout) {
     std::string ca = "system";
     if (!caFile.empty()) {
-        ca = std::filesystem::absolute(caFile).string();
+        // The library hands the name to OpenSSL, which takes UTF-8 on every system.
+        const auto utf8 = std::filesystem::absolute(caFile).u8string();
+        ca.assign(utf8.begin(), utf8.end());
         // A value ends at a line break, "#" or ";", and its blanks are squeezed; such a name cannot be said.
         const bool sayable =
             std::none_of(

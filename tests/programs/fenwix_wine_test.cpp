@@ -22,6 +22,7 @@
 
 #include "app/settings/settings_file.h"
 #include "foundation/zel_systempassword.h"
+#include "foundation/zel_utils.h"
 #include "tests/programs/program_process.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
@@ -104,7 +105,14 @@ protected:
     void WriteSettings(bool trustCertificates) {
         std::ofstream deployment(dir_ / "Deployment.ini");
         deployment << "[Deployment]\r\nSystemPassword=" << kSystemPassword << "\r\n";
-        if (trustCertificates) deployment << "CaFile=" << WindowsPath(certificates_.CaFile) << "\r\n";
+        if (trustCertificates) {
+            // In a folder whose name is not plain ASCII, as a user's profile often is: both TLS libraries must
+            // still find it.
+            const fs::path folder = dir_ / "Vertrauen Prüfung";
+            fs::create_directories(folder);
+            fs::copy_file(certificates_.CaFile, folder / "ca.pem", fs::copy_options::overwrite_existing);
+            deployment << "CaFile=" << Utf8ToAnsi(WindowsPath(folder / "ca.pem")) << "\r\n";
+        }
         deployment.close();
 
         TSettings settings = LoadSettings(place_).Settings;
