@@ -21,8 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/settings/settings_file.h"
+#include "foundation/ansi.h"
 #include "foundation/zel_systempassword.h"
-#include "foundation/zel_utils.h"
 #include "tests/programs/program_process.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
