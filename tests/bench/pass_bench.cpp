@@ -12,6 +12,7 @@
 // Every line of output is "name value", for scripts/bench to put into its table.
 
 #include <sybdb.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -438,6 +439,14 @@ TZelRpcProtocolKind ProtocolNamed(const std::string& name) {
     throw std::invalid_argument("unknown protocol " + name);
 }
 
+// The processor time of this process so far, in its threads and the kernel alike.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long ProcStatus(const char* key, const std::string& process = "self") {
     std::ifstream status("/proc/" + process + "/status");
     std::string line;
@@ -523,8 +532,11 @@ int Scale(const std::filesystem::path& root, int small, int large) {
         std::filesystem::create_directories(run);
         groupware.Configure(*client, certs.CaFile, run);
         TZelSyncState state;
+        const double cpuBefore = ProcessCpuSeconds();
         const auto result = RunPass(database, *client, run, state, nullptr);
         Print("scale." + std::to_string(customers), result.Seconds);
+        // What the pass itself costs, apart from the stand-ins' time: the growth of a ratio lies on one side.
+        Print("scale." + std::to_string(customers) + ".cpu", ProcessCpuSeconds() - cpuBefore);
         Print("scale." + std::to_string(customers) + ".failed", result.Failed);
         Print("peak." + std::to_string(customers), static_cast<double>(ProcStatus("VmHWM:")));
     }
