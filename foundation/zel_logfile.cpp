@@ -206,23 +206,33 @@ void TZelLogFile::DeleteOldFilesLocked(TDateTime olderThan) {
     }
 }
 
+// A plain condition variable rather than a stop token: on Windows the C++ library's wait behind a stop callback
+// can miss its wake-up (it has no futex to wait on), and the destructor then never gets the ticker back.
 void TZelLogFile::StartTicker() {
     if (ticker_.joinable()) return;
-    ticker_ = std::jthread([this](const std::stop_token& stop) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
-        std::unique_lock waiting(mutex);
-        while (!wake.wait_for(waiting, stop, std::chrono::seconds(1), [&stop] { return stop.stop_requested(); })) {
+    {
+        const std::lock_guard guard(tickerLock_);
+        tickerStopping_ = false;
+    }
+    ticker_ = std::thread([this] {
+        std::unique_lock waiting(tickerLock_);
+        while (!tickerWake_.wait_for(waiting, std::chrono::seconds(1), [this] { return tickerStopping_; })) {
+            waiting.unlock();
             try {
                 CheckDayChange();
             } catch (...) { // NOLINT(bugprone-empty-catch): the new day's file failed; the log is inactive now
             }
+            waiting.lock();
         }
     });
 }
 
 void TZelLogFile::StopTicker() {
     if (!ticker_.joinable()) return;
-    ticker_.request_stop();
+    {
+        const std::lock_guard guard(tickerLock_);
+        tickerStopping_ = true;
+    }
+    tickerWake_.notify_all();
     ticker_.join();
 }

@@ -8,6 +8,7 @@
 // separator. Every call may come from any thread: one lock serialises the writers, and a ticker thread of the log's
 // own moves to the next day's file within a second after midnight.
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -90,5 +91,8 @@ private:
     std::ofstream file_;
 
     std::mutex tickerControl_; // serialises starting and stopping the ticker
-    std::jthread ticker_;
+    std::thread ticker_;
+    std::mutex tickerLock_; // guards tickerStopping_
+    std::condition_variable tickerWake_;
+    bool tickerStopping_ = false;
 };
