@@ -9,8 +9,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "app/settings/settings_file.h"
 #include "foundation/zel_systempassword.h"
 #include "tests/programs/program_process.h"
+#include "tests/programs/program_state.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
 
@@ -30,25 +29,9 @@ using namespace std::chrono_literals;
 
 constexpr auto kPassTime = std::chrono::minutes(3);
 
-struct Contact {
-    std::int64_t Id = 0;
-    bool Customer = false;
-    std::string Key;
-    std::string Lastname;
-};
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t count = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
+using Contact = test::StoredContact;
+using test::CountOf;
+using test::ReadWholeFile;
 
 enum class Protocol { Rpcp, XmlRpc, JsonRpc };
 
@@ -104,16 +87,8 @@ protected:
         if (trustCertificates) deployment << "CaFile=" << certificates_.CaFile.string() << "\n";
         deployment.close();
 
-        TSettings settings = LoadSettings(place_).Settings;
-        settings.InitialSetup = false;
-        settings.BlockSizeContacts = 0;
-        settings.Database.Host = "127.0.0.1";
-        settings.Database.Port = database_->Port("tds");
-        settings.Database.Password = kDatabasePassword;
-        settings.Connection.Host = "127.0.0.1";
-        settings.Connection.Username = "sync";
-        settings.Connection.Password = kGroupwarePassword;
-        settings.Connection.UseEncryption = true;
+        TSettings settings = test::ReadyToSynchronise(LoadSettings(place_).Settings, database_->Port("tds"),
+                                                      kDatabasePassword, kGroupwarePassword);
         switch (protocol_) {
             case Protocol::Rpcp:
                 settings.Connection.ProtocolKind = TProtocolKind::Rpcp;
@@ -128,7 +103,6 @@ protected:
                 settings.Connection.Port = groupware_->Port("https");
                 break;
         }
-        settings.Connection.ReadTimeout = 10;
         SaveSettings(settings, place_);
     }
 
@@ -154,15 +128,10 @@ protected:
         EXPECT_EQ(fenwix.ExitCode(), 0);
     }
 
-    [[nodiscard]] std::string Log() const {
-        std::string text;
-        if (!fs::exists(place_.DataDir / "Logs")) return text;
-        for (const auto& entry : fs::directory_iterator(place_.DataDir / "Logs")) text += ReadFile(entry.path());
-        return text;
-    }
+    [[nodiscard]] std::string Log() const { return test::ProgramLog(place_.DataDir); }
 
     // How many passes have ended, either way, in every run so far.
-    [[nodiscard]] std::size_t PassesEnded() const { return Count(Log(), "Next synchronization in"); }
+    [[nodiscard]] std::size_t PassesEnded() const { return CountOf(Log(), "Next synchronization in"); }
 
     // A failed pass is reported after its end.
     bool WaitForFailure() {
@@ -175,30 +144,7 @@ protected:
 
     [[nodiscard]] fs::path StateFile() const { return dir_ / "groupware.json"; }
 
-    // The contacts that the groupware stand-in holds; empty while its file is being rewritten.
-    [[nodiscard]] std::optional<std::vector<Contact>> Contacts() const {
-        const nlohmann::json state = nlohmann::json::parse(ReadFile(StateFile()), nullptr, false);
-        if (state.is_discarded()) return std::nullopt;
-        std::vector<Contact> contacts;
-        for (const auto& item : state.value("items", nlohmann::json::array())) {
-            if (item.value("Kind", 0) != 8) continue;
-            Contact contact;
-            contact.Id = item.value("ID", 0);
-            contact.Lastname = item["Properties"]["Contact"].value("Lastname", "");
-            for (const auto& field : item.value("UserFields", nlohmann::json::array())) {
-                if (field.value("Name", "") == "KRVContactKey") contact.Key = field.value("Value", "");
-                if (field.value("Name", "") == "KRVContactGroup") contact.Customer = true;
-            }
-            contacts.push_back(contact);
-        }
-        return contacts;
-    }
-
-    [[nodiscard]] std::vector<Contact> ContactsNow() const {
-        for (;;) {
-            if (auto contacts = Contacts()) return *contacts;
-        }
-    }
+    [[nodiscard]] std::vector<Contact> ContactsNow() const { return test::StoredContactsNow(StateFile()); }
 
     bool WaitForContacts(std::size_t count) {
         return test::WaitUntil([&] { return ContactsNow().size() >= count; }, kPassTime);
@@ -217,7 +163,7 @@ protected:
             {(test::PeersDir() / "tds_peer.py").string(), "--data", (dir_ / "db").string(), "--sql", sql}, {},
             dir_ / "sql.out");
         ASSERT_TRUE(run.WaitForExit(60s));
-        ASSERT_EQ(run.ExitCode(), 0) << sql << "\n" << ReadFile(dir_ / "sql.out");
+        ASSERT_EQ(run.ExitCode(), 0) << sql << "\n" << ReadWholeFile(dir_ / "sql.out");
     }
 
     // Two suppliers and six customers in the sample data.
@@ -271,7 +217,7 @@ TEST_P(FenwixOverEachProtocol, CreatesUpdatesInPlaceAndCreatesAgainAfterADeletio
 
     // The contact of customer 3 is deleted on the server; the next change of the customer brings it back.
     groupware_.reset();
-    nlohmann::json state = nlohmann::json::parse(ReadFile(StateFile()));
+    nlohmann::json state = nlohmann::json::parse(ReadWholeFile(StateFile()));
     std::int64_t deletedId = 0;
     auto& items = state["items"];
     for (auto it = items.begin(); it != items.end(); ++it) {
@@ -417,8 +363,8 @@ TEST_F(FenwixProgram, ASecondStartEndsSilently) {
                                 secondOutput);
     ASSERT_TRUE(second.WaitForExit(30s));
     EXPECT_EQ(second.ExitCode(), 0);
-    EXPECT_EQ(ReadFile(secondOutput), "");
-    EXPECT_EQ(Count(Log(), "KRV-Fenwix started"), 1U);
+    EXPECT_EQ(ReadWholeFile(secondOutput), "");
+    EXPECT_EQ(CountOf(Log(), "KRV-Fenwix started"), 1U);
     EXPECT_TRUE(first->Running());
     EndFenwix(*first);
 }

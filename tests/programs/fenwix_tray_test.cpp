@@ -18,6 +18,7 @@
 #include "app/settings/settings_file.h"
 #include "foundation/zel_systempassword.h"
 #include "tests/programs/program_process.h"
+#include "tests/programs/program_state.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -25,12 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadWholeFile;
 
 struct Rect {
     int X = 0, Y = 0, Width = 0, Height = 0;
@@ -47,7 +43,7 @@ protected:
         // Its warnings share that output, for example about a display that another server took first.
         std::string number;
         ASSERT_TRUE(test::WaitUntil([&] {
-            std::istringstream lines(ReadFile(dir_ / "xvfb.out"));
+            std::istringstream lines(ReadWholeFile(dir_ / "xvfb.out"));
             for (std::string line; std::getline(lines, line) && lines.good();) {
                 if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) number = line;
             }
@@ -97,7 +93,7 @@ protected:
         fs::remove(output);
         test::ProgramProcess tool("/usr/bin/xdotool", arguments, {{"DISPLAY", display_}}, output);
         if (!tool.WaitForExit(30s) || tool.ExitCode() != 0) return {};
-        return ReadFile(output);
+        return ReadWholeFile(output);
     }
 
     // The tray icon: the program's 22 by 22 window inside the panel.
@@ -144,7 +140,7 @@ protected:
 TEST_F(FenwixInTheTray, HoveringFadesTheStatusInAndOutAndTheMenuEndsTheProgram) {
     auto fenwix = Start(FENWIX_PROGRAM, {});
     Rect icon;
-    ASSERT_TRUE(test::WaitUntil([&] { return FindIcon(icon); })) << ReadFile(dir_ / "Fenwix.out");
+    ASSERT_TRUE(test::WaitUntil([&] { return FindIcon(icon); })) << ReadWholeFile(dir_ / "Fenwix.out");
     EXPECT_FALSE(StatusShown());
 
     const std::string x = std::to_string(icon.X + icon.Width / 2);
@@ -164,11 +160,7 @@ TEST_F(FenwixInTheTray, HoveringFadesTheStatusInAndOutAndTheMenuEndsTheProgram) 
     X({"key", "Up", "key", "Return"});
     ASSERT_TRUE(fenwix->WaitForExit(60s));
     EXPECT_EQ(fenwix->ExitCode(), 0);
-    const std::string log = [&] {
-        std::string text;
-        for (const auto& entry : fs::directory_iterator(place_.DataDir / "Logs")) text += ReadFile(entry.path());
-        return text;
-    }();
+    const std::string log = test::ProgramLog(place_.DataDir);
     EXPECT_NE(log.find("Exit chosen from the tray menu"), std::string::npos) << log;
 }
 

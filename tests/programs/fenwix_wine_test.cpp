@@ -11,19 +11,17 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "app/settings/settings_file.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_systempassword.h"
 #include "tests/programs/program_process.h"
+#include "tests/programs/program_state.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
 
@@ -35,18 +33,8 @@ using namespace std::chrono_literals;
 // Wine starts slowly, and a pass under it is slower than at home.
 constexpr auto kPassTime = std::chrono::minutes(4);
 
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-    std::size_t count = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
+using test::CountOf;
+using test::ReadWholeFile;
 
 fs::path Required(const char* variable) {
     const char* value = std::getenv(variable); // NOLINT(concurrency-mt-unsafe): read before any thread
@@ -115,19 +103,10 @@ protected:
         }
         deployment.close();
 
-        TSettings settings = LoadSettings(place_).Settings;
-        settings.InitialSetup = false;
-        settings.BlockSizeContacts = 0;
-        settings.Database.Host = "127.0.0.1";
-        settings.Database.Port = database_->Port("tds");
-        settings.Database.Password = kDatabasePassword;
-        settings.Connection.Host = "127.0.0.1";
-        settings.Connection.Username = "sync";
-        settings.Connection.Password = kGroupwarePassword;
-        settings.Connection.UseEncryption = true;
+        TSettings settings = test::ReadyToSynchronise(LoadSettings(place_).Settings, database_->Port("tds"),
+                                                      kDatabasePassword, kGroupwarePassword);
         settings.Connection.ProtocolKind = TProtocolKind::Rpcp;
         settings.Connection.Port = groupware_->Port("rpcps");
-        settings.Connection.ReadTimeout = 10;
         SaveSettings(settings, place_);
     }
 
@@ -159,12 +138,7 @@ protected:
         EXPECT_EQ(fenwix.ExitCode(), 0);
     }
 
-    [[nodiscard]] std::string Log() const {
-        std::string text;
-        if (!fs::exists(place_.DataDir / "Logs")) return text;
-        for (const auto& entry : fs::directory_iterator(place_.DataDir / "Logs")) text += ReadFile(entry.path());
-        return text;
-    }
+    [[nodiscard]] std::string Log() const { return test::ProgramLog(place_.DataDir); }
 
     bool WaitForLog(const std::string& line) {
         return test::WaitUntil([&] { return Log().find(line) != std::string::npos; }, kPassTime);
@@ -172,30 +146,12 @@ protected:
 
     [[nodiscard]] fs::path StateFile() const { return dir_ / "groupware.json"; }
 
-    // The keys of the contacts that the groupware stand-in holds; nullopt while its file is being rewritten.
-    [[nodiscard]] std::optional<std::vector<std::string>> ContactKeys() const {
-        if (!fs::exists(StateFile())) return std::vector<std::string>{};
-        const nlohmann::json state = nlohmann::json::parse(ReadFile(StateFile()), nullptr, false);
-        if (state.is_discarded()) return std::nullopt;
-        std::vector<std::string> keys;
-        for (const auto& item : state.value("items", nlohmann::json::array())) {
-            if (item.value("Kind", 0) != 8) continue;
-            std::string key;
-            for (const auto& field : item.value("UserFields", nlohmann::json::array())) {
-                if (field.value("Name", "") == "KRVContactGroup") key = "K";
-            }
-            for (const auto& field : item.value("UserFields", nlohmann::json::array())) {
-                if (field.value("Name", "") == "KRVContactKey") key += field.value("Value", "");
-            }
-            keys.push_back(key);
-        }
-        return keys;
-    }
-
+    // The kind and ERP key of each contact that the groupware stand-in holds.
     [[nodiscard]] std::vector<std::string> ContactKeysNow() const {
-        for (;;) {
-            if (auto keys = ContactKeys()) return *keys;
-        }
+        std::vector<std::string> keys;
+        for (const auto& contact : test::StoredContactsNow(StateFile()))
+            keys.push_back((contact.Customer ? "K" : "L") + contact.Key);
+        return keys;
     }
 
     // Two suppliers and six customers in the sample data.
@@ -217,7 +173,7 @@ TEST_F(FenwixUnderWine, SynchronisesTheContactsOverTlsAndEndsWithTheSession) {
     StartPeers();
     WriteSettings(true);
     first_ = StartFenwix("fenwix.out");
-    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadFile(dir_ / "fenwix.out");
+    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadWholeFile(dir_ / "fenwix.out");
     EndSession(*first_);
 
     std::vector<std::string> keys = ContactKeysNow();
@@ -235,7 +191,7 @@ TEST_F(FenwixUnderWine, RefusesAGroupwareServerWhoseCertificateIsNotTrusted) {
     StartPeers();
     WriteSettings(false);
     first_ = StartFenwix("fenwix.out");
-    ASSERT_TRUE(WaitForLog("Synchronization failed")) << Log() << ReadFile(dir_ / "fenwix.out");
+    ASSERT_TRUE(WaitForLog("Synchronization failed")) << Log() << ReadWholeFile(dir_ / "fenwix.out");
     EndSession(*first_);
     EXPECT_TRUE(ContactKeysNow().empty()) << Log();
 }
@@ -244,13 +200,13 @@ TEST_F(FenwixUnderWine, ASecondStartEndsSilentlyWhileTheFirstRuns) {
     StartPeers();
     WriteSettings(true);
     first_ = StartFenwix("first.out");
-    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadFile(dir_ / "first.out");
+    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadWholeFile(dir_ / "first.out");
 
     second_ = StartFenwix("second.out");
     ASSERT_TRUE(second_->WaitForExit(120s));
     EXPECT_EQ(second_->ExitCode(), 0);
-    EXPECT_EQ(ReadFile(dir_ / "second.out"), "");
-    EXPECT_EQ(Count(Log(), "KRV-Fenwix started"), 1U);
+    EXPECT_EQ(ReadWholeFile(dir_ / "second.out"), "");
+    EXPECT_EQ(CountOf(Log(), "KRV-Fenwix started"), 1U);
     EXPECT_TRUE(first_->Running());
     EndSession(*first_);
 }
@@ -269,7 +225,7 @@ TEST_F(FenwixUnderWine, TheRestarterEndsTheProgramRemovesTheLeftoverAndStartsItA
     StartPeers();
     WriteSettings(true);
     first_ = StartWindowsProgram(folder / "Fenwix.exe", "first.out");
-    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadFile(dir_ / "first.out");
+    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadWholeFile(dir_ / "first.out");
 
     auto restarter = StartWindowsProgram(folder / "FenwixRestart.exe", "restart.out");
     ASSERT_TRUE(restarter->WaitForExit(120s));
@@ -277,10 +233,10 @@ TEST_F(FenwixUnderWine, TheRestarterEndsTheProgramRemovesTheLeftoverAndStartsItA
     ASSERT_TRUE(first_->WaitForExit(120s));
     EXPECT_TRUE(test::WaitUntil([&] { return !fs::exists(folder / "Fenwix.old"); }, 120s));
     // The new program is the restarter's child, not this test's: it is known by its log.
-    EXPECT_TRUE(test::WaitUntil([&] { return Count(Log(), "KRV-Fenwix started") == 2; }, kPassTime)) << Log();
+    EXPECT_TRUE(test::WaitUntil([&] { return CountOf(Log(), "KRV-Fenwix started") == 2; }, kPassTime)) << Log();
 
     EndSessionOfAll();
-    EXPECT_TRUE(test::WaitUntil([&] { return Count(Log(), "KRV-Fenwix stopped") == 1; }, 120s)) << Log();
+    EXPECT_TRUE(test::WaitUntil([&] { return CountOf(Log(), "KRV-Fenwix stopped") == 1; }, 120s)) << Log();
 }
 
 } // namespace
