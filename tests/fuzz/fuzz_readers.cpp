@@ -19,6 +19,8 @@
 #include <system_error>
 #include <vector>
 
+#include <zlib.h>
+
 #include "app/archive/initial_setup.h"
 #include "app/archive/zel_xmlheader.h"
 #include "app/erp/erp_server.h"
@@ -233,11 +235,9 @@ void BrowserAnswer(std::string_view data) {
     }
 }
 
-// Answers in memory and downloads through files, both under a small ceiling so that a bomb is caught at once; the
-// first byte picks the ceiling. What the memory reader gives, the file reader gives too.
-void Inflate(std::string_view data) {
-    const std::size_t limit = data.empty() ? 1 : (static_cast<unsigned char>(data[0]) + 1u) << 12;
-    const auto stream = data.empty() ? data : data.substr(1);
+// Inflates with both readers, the one of answers in memory and the one of downloads through files, and expects
+// them to agree; the result, if any.
+std::optional<std::string> InflateBoth(std::string_view stream, std::size_t limit) {
     std::optional<std::string> inflated;
     try {
         inflated = InflateBounded(stream, limit);
@@ -249,6 +249,44 @@ void Inflate(std::string_view data) {
     const bool fileRead = InflateFileBounded(ScratchFile(), dest, limit);
     if (fileRead != inflated.has_value()) std::abort();
     if (fileRead && LoadFileToString(dest) != *inflated) std::abort();
+    return inflated;
+}
+
+// windowBits 15 gives a zlib stream, -15 a raw deflate stream.
+std::string Deflate(const std::string& text, int windowBits) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The inflater itself is not instrumented, so the fuzzer cannot steer through its states by coverage alone. Half of
+// the inputs are streams as a peer may send them, under a small ceiling that the first byte picks, so that a bomb is
+// caught at once; the other half are texts that the harness deflates itself, in either format, repeated up to a few
+// hundred kilobytes: every whole stream must inflate to its text, and every stream cut short must be refused.
+void Inflate(std::string_view data) {
+    if (data.size() < 3) return;
+    const auto head = static_cast<unsigned char>(data[0]);
+    const auto rest = data.substr(3);
+    if ((head & 1) == 0) {
+        (void)InflateBoth(rest, (static_cast<std::size_t>(data[1] & 0x7F) + 1) << 12);
+        return;
+    }
+    std::string text;
+    const std::size_t copies = 1 + (static_cast<unsigned char>(data[1]) | (head & 0xF0) << 4);
+    for (std::size_t i = 0; i < copies && text.size() < (320u << 10); ++i) text.append(rest);
+    const std::string stream = Deflate(text, (head & 2) != 0 ? -15 : 15);
+    const auto whole = InflateBoth(stream, kMaxAnswerSize);
+    if (!whole || *whole != text) std::abort();
+    const std::size_t keep = static_cast<unsigned char>(data[2]) * stream.size() / 256;
+    if (InflateBoth(std::string_view(stream).substr(0, keep), kMaxAnswerSize)) std::abort();
 }
 
 // A stored password as the settings, the deployment file and the ERP's mail settings hold one. Deciphering fails
@@ -469,9 +507,10 @@ std::vector<std::string> Seeds(std::string_view reader) {
         std::string text;
         for (int i = 0; i < 3000; ++i) text += "Kontakt " + std::to_string(i) + ";";
         const std::string zlib = CompressString(text);
-        // The raw stream is the zlib one without its two-byte head and four-byte check.
-        return {'\x20' + zlib, '\x20' + zlib.substr(2, zlib.size() - 6),
-                std::string("\x01\x78\x9C\x03\x00\x00\x00\x00\x01", 9)};
+        // A peer's zlib stream and the same as raw deflate (without its two-byte head and four-byte check), and two
+        // texts for the harness to deflate, repeated just past 64 KiB.
+        return {std::string("\x00\x20\x00", 3) + zlib, std::string("\x00\x20\x00", 3) + zlib.substr(2, zlib.size() - 6),
+                std::string("\x01\x00\x80", 3) + text, std::string("\x03\x41\xC0", 3) + std::string(1600, 'p')};
     }
     if (reader == "decipher") {
         std::string blowfish;
