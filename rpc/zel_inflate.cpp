@@ -18,20 +18,21 @@ int Inflate(int windowBits, const std::function<std::size_t(char*, std::size_t)>
     std::array<char, 32768> in{};
     std::array<char, 65536> out{};
     std::uint64_t total = 0;
+    bool inputEnded = false;
     int result = Z_OK;
     while (result != Z_STREAM_END) {
-        if (stream.avail_in == 0) {
+        if (stream.avail_in == 0 && !inputEnded) {
             const auto got = read(in.data(), in.size());
-            if (got == 0) {
-                result = Z_DATA_ERROR; // cut short
-                break;
-            }
+            inputEnded = got == 0;
             stream.next_in = reinterpret_cast<Bytef*>(in.data());
             stream.avail_in = static_cast<uInt>(got);
         }
+        // With all input taken the inflater may still hold output that did not fit the last time; only when it
+        // can give nothing more is the stream cut short.
         stream.next_out = reinterpret_cast<Bytef*>(out.data());
         stream.avail_out = static_cast<uInt>(out.size());
         result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_BUF_ERROR || result == Z_NEED_DICT) result = Z_DATA_ERROR;
         if (result != Z_OK && result != Z_STREAM_END) break;
         const auto produced = out.size() - stream.avail_out;
         total += produced;
@@ -40,6 +41,10 @@ int Inflate(int windowBits, const std::function<std::size_t(char*, std::size_t)>
             break;
         }
         write(out.data(), produced);
+        if (result == Z_OK && inputEnded && stream.avail_in == 0 && stream.avail_out != 0) {
+            result = Z_DATA_ERROR; // cut short
+            break;
+        }
     }
     inflateEnd(&stream);
     return result;

@@ -50,6 +50,12 @@ char32_t ReadHex4(std::string_view text, std::size_t pos) {
     return code;
 }
 
+// The bytes below 32 that XML 1.0 admits in a document: tab, line feed and carriage return.
+bool XmlCannotCarry(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
 } // namespace
 
 std::int32_t StrToInt32(std::string_view text) {
@@ -62,17 +68,19 @@ std::int64_t StrToInt64(std::string_view text) {
 
 std::string XmlEscape(std::string_view text) {
     std::size_t extra = 0;
+    bool dropped = false;
     for (char c : text) {
         switch (c) {
             case '"':
             case '\'': extra += 5; break;
-            case '&': extra += 4; break;
+            case '&':
+            case '\r': extra += 4; break;
             case '<':
             case '>': extra += 3; break;
-            default: break;
+            default: dropped = dropped || XmlCannotCarry(c); break;
         }
     }
-    if (extra == 0) return std::string(text);
+    if (extra == 0 && !dropped) return std::string(text);
     std::string out;
     out.reserve(text.size() + extra);
     for (char c : text) {
@@ -82,7 +90,12 @@ std::string XmlEscape(std::string_view text) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
-            default: out += c; break;
+            // A reader turns a carriage return in text into a line feed; as a reference it stays what it is.
+            case '\r': out += "&#13;"; break;
+            default:
+                // Not even a reference may name these; a request that held one would be refused whole.
+                if (!XmlCannotCarry(c)) out += c;
+                break;
         }
     }
     return out;

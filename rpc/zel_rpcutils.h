@@ -21,7 +21,9 @@ enum TZelXmlRpcType : std::uint8_t {
     xtArray
 };
 
-// The five special characters of XML replaced by their entities.
+// The five special characters of XML replaced by their entities and a carriage return by its character reference;
+// the control characters that an XML document cannot hold (all below 32 but tab, line feed and carriage return) are
+// left out.
 std::string XmlEscape(std::string_view text);
 
 // YYYYMMDDTHH:MM:SS without fraction or time zone; "00000000T00:00:00" for exactly 0.

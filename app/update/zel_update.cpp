@@ -16,6 +16,7 @@
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 #include "rpc/api/rpc_infolib_intf.h"
 #include "rpc/zel_httpclient.h"
 
@@ -41,6 +42,32 @@ std::string TrimBlanksAndLineBreaks(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return std::string(text.substr(first, last - first + 1));
+}
+
+// A path as the started program must get it: on Windows a path's narrow text is the system's code page, which
+// cannot name every folder, so paths leave as UTF-8, which the platform hands on whole.
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+// A path for a message: the log and the dialogs hold Windows-1252.
+std::string Shown(const fs::path& path) {
+    return Utf8ToAnsi(Utf8Of(path));
+}
+
+// Lets a setup program that has started run to its end unobserved. Breaking an installer off half way can leave the
+// program folder unusable, with nothing left to repair it, while an update that completes unobserved costs only
+// the restart, which the next start of the program makes up for. Its output is still drained, so that it neither
+// blocks on a full pipe nor dies writing to a closed one.
+void LetRunToItsEnd(std::unique_ptr<platform::ChildProcess> child) {
+    std::thread([child = std::move(child)] {
+        std::string ignored;
+        while (!child->WaitFor(std::chrono::milliseconds(100))) {
+            child->ReadAvailable(ignored);
+            ignored.clear();
+        }
+    }).detach();
 }
 
 bool VerifyEd25519(const std::string& publicKey, const std::string& signature, const std::string& message) {
@@ -190,6 +217,10 @@ void TZelUpdater::Abort() noexcept {
     if (http_) http_->Abort();
 }
 
+bool TZelUpdater::Cancelled() const {
+    return aborted_ || (progress_ != nullptr && progress_->Finished());
+}
+
 std::string TZelUpdater::ReleaseListUrl() const {
     return "https://" + options_.MakerHost + kReleaseListPath;
 }
@@ -216,7 +247,6 @@ std::string TZelUpdater::Get(const std::string& url, std::size_t maxSize) {
 std::optional<std::string> TZelUpdater::CheckForUpdate(TZelRpcClient& client) {
     std::string serverVersion;
     try {
-        Log("Checking for application update...", llMessage);
         TRpcInfo info(client);
         serverVersion = info.GetServerInfo(true).Version;
     } catch (const std::exception& e) {
@@ -227,13 +257,13 @@ std::optional<std::string> TZelUpdater::CheckForUpdate(TZelRpcClient& client) {
 }
 
 std::optional<std::string> TZelUpdater::CheckForUpdate(std::string_view serverVersion) {
-    Log("Checking for application update...", llMessage);
     return CheckReleases(serverVersion);
 }
 
 std::optional<std::string> TZelUpdater::CheckReleases(std::string_view serverVersion) {
     if (options_.MakerHost.empty()) return std::nullopt;
     try {
+        Log("Checking for application update...", llMessage);
         const std::string list = Get(ReleaseListUrl(), 1U << 20);
         return SelectRelease(list, options_.ProgramVersion, ServerVersionForCompare(serverVersion));
     } catch (const std::exception& e) {
@@ -270,16 +300,51 @@ void TZelUpdater::VerifySignature(const std::string& url, const fs::path& file) 
 }
 
 void TZelUpdater::RunSetup(const fs::path& setupFile) {
-    // The command line is split by the platform's rule, never by a shell.
-    const std::string command = QuoteIfSpaces(Utf8ToAnsi(setupFile.string())) + " -nostartstop -installdir " +
-                                QuoteIfSpaces(Utf8ToAnsi((options_.ProgramDir / "").string()));
     Log("Updating application...", llMessage);
     std::string output;
     std::uint32_t exitCode = 0;
+    bool ran = false;
     bool timedOut = false;
-    const bool ran = RunProcessCaptured(command, options_.TempDir, output, exitCode, TShowWindow::Hidden,
-                                        options_.SetupTimeoutSeconds, &timedOut);
+    try {
+        // No command interpreter sees the words; the platform quotes them as the program's start-up code splits.
+        auto child = std::make_unique<platform::ChildProcess>(platform::ProcessStart{
+            .Arguments = {Utf8Of(setupFile), "-nostartstop", "-installdir", Utf8Of(options_.ProgramDir / "")},
+            .WorkDir = options_.TempDir,
+            .CaptureOutput = true,
+            .Hidden = true});
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            child->ReadAvailable(output);
+            if (child->WaitFor(std::chrono::milliseconds(10))) {
+                child->ReadAvailable(output);
+                exitCode = child->ExitCode();
+                ran = true;
+                break;
+            }
+            if (Cancelled()) {
+                LetRunToItsEnd(std::move(child));
+                setupLeftRunning_ = true;
+                const std::string text =
+                    "The update was cancelled while the setup program ran; it is left to finish on its own, and "
+                    "the program starts in the new version when it is started next.";
+                Log(text, llWarning);
+                throw std::runtime_error(text);
+            }
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+            if (options_.SetupTimeoutSeconds > 0 && elapsed.count() > options_.SetupTimeoutSeconds) {
+                child->Kill();
+                child->ReadAvailable(output);
+                timedOut = true;
+                break;
+            }
+        }
+    } catch (const std::system_error&) {
+        // The setup program could not be started.
+    }
     if (ran && exitCode == 0) return;
+    // Programs here write UTF-8; the rest of the program reads Windows-1252.
+    if (IsUtf8(output)) output = Utf8ToAnsi(output);
     std::string text;
     if (timedOut)
         text = "Error during application update process: the setup program was still running after " +
@@ -296,9 +361,14 @@ void TZelUpdater::RunSetup(const fs::path& setupFile) {
 
 void TZelUpdater::StartRestarter() {
     const fs::path restarter = options_.ProgramDir / platform::ExecutableFileName("FenwixRestart");
-    if (!RunProcess(QuoteIfSpaces(Utf8ToAnsi(restarter.string())), false, TShowWindow::Hidden)) {
+    try {
+        // It runs in its own folder, and ends this process before it starts the updated one.
+        platform::ChildProcess child(
+            {.Arguments = {Utf8Of(restarter)}, .WorkDir = options_.ProgramDir, .Hidden = true});
+        child.Detach();
+    } catch (const std::system_error&) {
         const std::string text =
-            "Restarting the application failed: \"" + Utf8ToAnsi(restarter.string()) + "\" could not be started.";
+            "Restarting the application failed: \"" + Shown(restarter) + "\" could not be started.";
         Log(text, llError);
         throw std::runtime_error(text);
     }
@@ -311,7 +381,7 @@ void TZelUpdater::InstallUpdate(const std::string& version) {
     const fs::path setupFile = SetupFile();
     if (!platform::OnlyUserCanWrite(options_.TempDir))
         throw std::runtime_error("The setup program is not downloaded: other users can write to the folder \"" +
-                                 Utf8ToAnsi(options_.TempDir.string()) + "\".");
+                                 Shown(options_.TempDir) + "\".");
     DeleteFileSafe(setupFile);
     try {
         const std::string url = SetupUrl(version);
@@ -324,14 +394,15 @@ void TZelUpdater::InstallUpdate(const std::string& version) {
                 throw;
             }
         }
-        if (progress_ != nullptr && progress_->Finished()) throw std::runtime_error("The update was cancelled.");
+        if (Cancelled()) throw std::runtime_error("The update was cancelled.");
         fs::permissions(setupFile, fs::perms::owner_all, fs::perm_options::replace);
         RunSetup(setupFile);
         Log("Successfully updated application.", llMessage);
         StartRestarter();
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        DeleteFileSafe(setupFile);
+        // A setup program left to finish still runs from its file.
+        if (!setupLeftRunning_) DeleteFileSafe(setupFile);
         std::rethrow_exception(failure);
     }
 }

@@ -10,6 +10,7 @@
 // deployment names an update key, the setup program must carry a valid Ed25519 signature (64 raw bytes at its own
 // address with ".sig" appended) or it is deleted unrun.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -54,8 +55,9 @@ class TZelUpdateProgress {
 public:
     virtual void SetMax(std::int32_t value) = 0;
     virtual void SetPosition(std::int32_t value) = 0;
-    // Set once the job has been cancelled: a running download ends, and nothing further is started. Also asked from
-    // a watching thread of the updater while a download runs.
+    // Set once the job has been cancelled: a running check or download ends, a running setup program is left to
+    // finish unwaited for, and nothing further is started. Also asked from a watching thread of the updater while a
+    // download runs.
     [[nodiscard]] virtual bool Finished() const = 0;
 
 protected:
@@ -100,7 +102,8 @@ public:
     void DownloadFile(const std::string& url, const std::filesystem::path& fileName);
 
     // Downloads, checks and runs the setup program of version, then starts the restarter. Returns once the
-    // restarter runs, which ends this process; throws what failed, and leaves no setup program behind then.
+    // restarter runs, which ends this process; throws what failed, and leaves no setup program behind then, except
+    // one that was cancelled while it ran and finishes on its own.
     void InstallUpdate(const std::string& version);
 
     // The job after the user agreed to install: the progress shown, a short pause, InstallUpdate.
@@ -111,7 +114,8 @@ public:
     [[nodiscard]] std::string SetupUrl(std::string_view version) const;
     [[nodiscard]] std::filesystem::path SetupFile() const;
 
-    // From any thread: ends a running download and refuses later ones. Never throws.
+    // From any thread: ends a running check or download at once and refuses later ones; a setup program that has
+    // started is left to finish on its own, unwaited for, and the restarter is not started. Never throws.
     void Abort() noexcept;
 
 private:
@@ -123,11 +127,13 @@ private:
     void StartRestarter();
     void Log(std::string_view message, int level) const;
     TZelHttpClient& Http();
+    [[nodiscard]] bool Cancelled() const;
 
     TZelUpdateOptions options_;
     TZelLogFile* log_;
     TZelUpdateProgress* progress_;
     std::mutex httpLock_;
     std::unique_ptr<TZelHttpClient> http_;
-    bool aborted_ = false;
+    std::atomic<bool> aborted_{false};
+    bool setupLeftRunning_ = false;
 };

@@ -196,15 +196,11 @@ void TZelMain::StartSyncPass() {
         }
         save(reached);
     };
-    const TZelUpdateOptions update =
-        MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir());
-    TZelLogFile* log = logFile_.get();
-    hooks.CheckForUpdate = [update, log](TZelRpcClient& client) {
-        return TZelUpdater(update, log).CheckForUpdate(client);
-    };
-    hooks.InstallUpdate = [update, log](const std::string& version) {
-        TZelUpdater(update, log).InstallUpdate(version);
-    };
+    // One updater for the pass's check and installation, so that cancelling the pass ends either at once.
+    const auto updater = std::make_shared<TZelUpdater>(
+        MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir()), logFile_.get());
+    hooks.CheckForUpdate = [updater](TZelRpcClient& client) { return updater->CheckForUpdate(client); };
+    hooks.InstallUpdate = [updater](const std::string& version) { updater->InstallUpdate(version); };
     QPointer<TZelMain> self(this);
     hooks.ContactFailed = [shared, self](const std::string& message) {
         {
@@ -220,11 +216,12 @@ void TZelMain::StartSyncPass() {
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
     thread->SetShowRate(true);
     shared->StopAfterContact = false;
-    thread->SetOnExecute([pass, shared](TZelJobProgress& job, TZelRpcClient& client) {
-        // The database is aborted as soon as the job is, whatever statement it waits on.
-        std::jthread watcher([&job, pass](const std::stop_token& stop) {
+    thread->SetOnExecute([pass, shared, updater](TZelJobProgress& job, TZelRpcClient& client) {
+        // The database and the update are aborted as soon as the job is, whatever they wait on.
+        std::jthread watcher([&job, pass, updater](const std::stop_token& stop) {
             while (!stop.stop_requested()) {
                 if (job.Finished()) {
+                    updater->Abort();
                     pass->Abort();
                     return;
                 }

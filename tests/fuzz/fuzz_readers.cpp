@@ -1,5 +1,7 @@
 // One libFuzzer harness over every reader of bytes that come from outside: answers of the groupware in its three
-// encodings, the RPCP header line, XML with its document type, JSON, the ini file and the key-map file. The reader
+// encodings, the RPCP header line, XML with its document type, JSON, the ini file and the key-map file, the rule
+// file, the SQL Server Browser's answer, deflated answers and downloads, enciphered passwords, the language and
+// skin files, the release list and the storage service's answer. The reader
 // is chosen by FENWIX_FUZZ_READER (scripts/fuzz sets it). A reader may refuse its input with the error it
 // documents; any other exception, a crash, a hang or a runaway allocation is a finding.
 
@@ -10,21 +12,36 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include <zlib.h>
+
+#include "app/archive/initial_setup.h"
+#include "app/archive/zel_xmlheader.h"
+#include "app/erp/erp_server.h"
+#include "app/settings/deployment.h"
 #include "app/sync/zel_synclog.h"
+#include "app/update/zel_update.h"
+#include "foundation/zel_aes.h"
 #include "foundation/zel_inifile.h"
 #include "foundation/zel_json.h"
 #include "foundation/zel_json_object.h"
+#include "foundation/zel_systempassword.h"
+#include "foundation/zel_utils.h"
 #include "foundation/zel_xmlparser.h"
 #include "rpc/api/rpc_itemslib_types.h"
+#include "rpc/api/rpc_ruleslib_types.h"
+#include "rpc/zel_inflate.h"
 #include "rpc/zel_jsonparser.h"
 #include "rpc/zel_rpcitem.h"
 #include "rpc/zel_rpcpheader.h"
+#include "ui/zel_lang.h"
+#include "ui/zel_skin.h"
 
 namespace {
 
@@ -187,6 +204,171 @@ void KeyMap(std::string_view data) {
         if (!(again.GetItem(i) == log.GetItem(i))) std::abort();
 }
 
+// A rule file read into a rule, as the archive set-up reads the files beside the program; a second pass asks for
+// the target only once the class is known.
+void RuleFile(std::string_view data) {
+    const std::string text(data);
+    for (const bool late : {false, true}) {
+        TRpcRule rule;
+        TZelXmlHeader header;
+        if (late)
+            header.OnGetTarget = [&rule](TZelXmlHeader& sender) { sender.Target = &rule; };
+        else
+            header.Target = &rule;
+        try {
+            header.LoadFromString(text, 1);
+        } catch (const std::runtime_error&) {
+        } catch (const std::invalid_argument&) {
+        }
+    }
+}
+
+// The first byte picks the instance asked for, so that both a hit and a miss are reached; the port found is one
+// that the answer names.
+void BrowserAnswer(std::string_view data) {
+    static constexpr std::string_view kInstances[] = {"KRVWAWI", "", "krvwawi", "A;B"};
+    const auto instance = data.empty() ? kInstances[0] : kInstances[static_cast<unsigned char>(data[0]) % 4];
+    const auto answer = data.empty() ? data : data.substr(1);
+    if (const auto port = BrowserAnswerPort(answer, instance)) {
+        if (*port == 0) std::abort();
+        if (answer.find(std::to_string(*port)) == std::string_view::npos) std::abort();
+    }
+}
+
+// Inflates with both readers, the one of answers in memory and the one of downloads through files, and expects
+// them to agree; the result, if any.
+std::optional<std::string> InflateBoth(std::string_view stream, std::size_t limit) {
+    std::optional<std::string> inflated;
+    try {
+        inflated = InflateBounded(stream, limit);
+        if (inflated->size() > limit) std::abort();
+    } catch (const std::runtime_error&) {
+    }
+    WriteScratch(stream);
+    const auto dest = ScratchFile().parent_path() / "inflated";
+    const bool fileRead = InflateFileBounded(ScratchFile(), dest, limit);
+    if (fileRead != inflated.has_value()) std::abort();
+    if (fileRead && LoadFileToString(dest) != *inflated) std::abort();
+    return inflated;
+}
+
+// windowBits 15 gives a zlib stream, -15 a raw deflate stream.
+std::string Deflate(const std::string& text, int windowBits) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) std::abort();
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The inflater itself is not instrumented, so the fuzzer cannot steer through its states by coverage alone. Half of
+// the inputs are streams as a peer may send them, under a small ceiling that the first byte picks, so that a bomb is
+// caught at once; the other half are texts that the harness deflates itself, in either format, repeated up to a few
+// hundred kilobytes: every whole stream must inflate to its text, and every stream cut short must be refused.
+void Inflate(std::string_view data) {
+    if (data.size() < 3) return;
+    const auto head = static_cast<unsigned char>(data[0]);
+    const auto rest = data.substr(3);
+    if ((head & 1) == 0) {
+        (void)InflateBoth(rest, (static_cast<std::size_t>(data[1] & 0x7F) + 1) << 12);
+        return;
+    }
+    std::string text;
+    const std::size_t copies = 1 + (static_cast<unsigned char>(data[1]) | (head & 0xF0) << 4);
+    for (std::size_t i = 0; i < copies && text.size() < (320u << 10); ++i) text.append(rest);
+    const std::string stream = Deflate(text, (head & 2) != 0 ? -15 : 15);
+    const auto whole = InflateBoth(stream, kMaxAnswerSize);
+    if (!whole || *whole != text) std::abort();
+    const std::size_t keep = static_cast<unsigned char>(data[2]) * stream.size() / 256;
+    if (InflateBoth(std::string_view(stream).substr(0, keep), kMaxAnswerSize)) std::abort();
+}
+
+// A stored password as the settings, the deployment file and the ERP's mail settings hold one. Deciphering fails
+// with its error or gives some text; it never takes the process down.
+void Decipher(std::string_view data) {
+    static const bool keyed = [] {
+        SetSystemPassword("0123456789ABCDEF0123456789ABCDEF");
+        return true;
+    }();
+    (void)keyed;
+    try {
+        (void)DecodeWithSystemPassword(data);
+    } catch (const std::runtime_error&) {
+    }
+    (void)DecipheredDeploymentValue(std::string(data));
+    std::string plain;
+    if (BlowfishDecodeString(data, "key", plain)) {
+        // What deciphers enciphers again to the same length of text.
+        std::string again;
+        if (!BlowfishEncodeString(plain, "key", again)) std::abort();
+    }
+    static const TZelAes256 aes("password", "salt");
+    try {
+        (void)aes.Decrypt(data);
+    } catch (const std::runtime_error&) {
+    }
+}
+
+// A language file: the header, the texts, the locale formats and the picture, then the lookups of a running program.
+void LanguageFile(std::string_view data) {
+    WriteScratch(data);
+    TZelLang lang;
+    try {
+        lang.LoadFromFile(ScratchFile());
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    (void)lang.GetString("TZelMain.CheckConnectionCaption", "x");
+    (void)lang.GetClassProperty("TZelMain.Caption");
+    (void)lang.HasClassProperties("TZelMain");
+    (void)lang.FormatSettings();
+    for (std::int32_t i = 0; i < lang.Strings().Count(); ++i) (void)lang.GetString(lang.Strings().GetItem(i).Name, "");
+}
+
+// A skin file: the list of its skins, then each skin with its colours and pictures.
+void SkinFile(std::string_view data) {
+    WriteScratch(data);
+    std::vector<std::string> names;
+    try {
+        names = TZelSkin::ListSkinNames(ScratchFile());
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    names.emplace_back("VOLANDRIX");
+    for (const auto& name : names) {
+        try {
+            const TZelSkin skin = TZelSkin::LoadFromFile(ScratchFile(), name);
+            (void)skin.Color("PanelColor");
+            if (const auto* element = skin.Element("Form", "FormContent")) (void)element->Size();
+        } catch (const std::runtime_error&) {
+        }
+    }
+}
+
+// The release list: what is chosen is a plain version above the program's.
+void ReleaseList(std::string_view data) {
+    std::optional<std::string> chosen;
+    try {
+        chosen = SelectRelease(data, "1.0.4.0", ServerVersionForCompare("5.3.1 build 100"));
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    if (chosen && (!IsPlainVersion(*chosen) || CompareVersions("1.0.4.0", *chosen) >= 0)) std::abort();
+}
+
+void StorageAnswer(std::string_view data) {
+    try {
+        (void)ParseSetupData(std::string(data));
+    } catch (const EInitialSetupError&) {
+    }
+}
+
 // Seeds: one well-formed input of each shape, so that the fuzzer starts inside the formats, not at their doors.
 
 TRpcDetailedItem SampleItem(std::int32_t id) {
@@ -247,6 +429,13 @@ std::vector<std::string> AnswerSeeds(TZelRpcProtocolKind kind) {
     return seeds;
 }
 
+// The first file of a resource folder of the source tree: the files the program ships are the best seeds.
+std::string FileSeed(std::string_view folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(FENWIX_RESOURCES) / folder))
+        return LoadFileToString(entry.path());
+    return {};
+}
+
 std::vector<std::string> Seeds(std::string_view reader) {
     if (reader == "rpcp") return AnswerSeeds(pkRpcp);
     if (reader == "xmlrpc") return AnswerSeeds(pkXmlRpc);
@@ -300,6 +489,44 @@ std::vector<std::string> Seeds(std::string_view reader) {
         log.AddItem({-1, 5, -2});
         return {log.SaveToText()};
     }
+    if (reader == "rulefile")
+        return {FileSeed("Resources"),
+                "<dataclass>TRpcRule</dataclass><dataversion>1</dataversion><data><struct><member><name>Name</name>"
+                "<value>Regel &amp; mehr</value></member><member><name>CategoryRefs</name><value><array><data><value>"
+                "<i4>3</i4></value></data></array></value></member></struct></data>"};
+    if (reader == "browser") {
+        const std::string body =
+            "ServerName;ERP;InstanceName;KRVWAWI;IsClustered;No;Version;15.0.2000.5;tcp;49712;;"
+            "ServerName;ERP;InstanceName;OTHER;tcp;1434;np;\\\\ERP\\pipe\\sql;;";
+        std::string answer = "\x05";
+        answer += static_cast<char>(body.size() & 0xFF);
+        answer += static_cast<char>(body.size() >> 8);
+        return {'\0' + answer + body, '\1' + answer + body};
+    }
+    if (reader == "inflate") {
+        std::string text;
+        for (int i = 0; i < 3000; ++i) text += "Kontakt " + std::to_string(i) + ";";
+        const std::string zlib = CompressString(text);
+        // A peer's zlib stream and the same as raw deflate (without its two-byte head and four-byte check), and two
+        // texts for the harness to deflate, repeated just past 64 KiB.
+        return {std::string("\x00\x20\x00", 3) + zlib, std::string("\x00\x20\x00", 3) + zlib.substr(2, zlib.size() - 6),
+                std::string("\x01\x00\x80", 3) + text, std::string("\x03\x41\xC0", 3) + std::string(1600, 'p')};
+    }
+    if (reader == "decipher") {
+        std::string blowfish;
+        BlowfishEncodeString("Geheimnis \xFC", "key", blowfish);
+        SetSystemPassword("0123456789ABCDEF0123456789ABCDEF");
+        return {blowfish, EncodeWithSystemPassword("sa-Passwort"), TZelAes256("password", "salt").Encrypt("Mail")};
+    }
+    if (reader == "lang") return {FileSeed("Languages")};
+    if (reader == "skin") return {FileSeed("Skins")};
+    if (reader == "release")
+        return {R"({"releases":[{"version":"1.0.5.0","minServerVersion":"5.0"},{"version":"1.0.6.0",)"
+                R"("minServerVersion":"6.0"},{"version":"1.0.7"},{"minServerVersion":"1"},3,"x"]})"};
+    if (reader == "storage")
+        return {R"({"volandrix":{"hostname":"gw.example.com","username":"admin","password":"p\u00e4ss"},)"
+                R"("krvMsSql":{"hostname":"10.0.0.5\\KRVWAWI","port":1433,"database":"quorumledger",)"
+                R"("username":"sa","password":"x"}})"};
     return {};
 }
 
@@ -324,6 +551,14 @@ constexpr TReaderEntry kReaders[] = {
      }},
     {"ini", IniFile},
     {"keymap", KeyMap},
+    {"rulefile", RuleFile},
+    {"browser", BrowserAnswer},
+    {"inflate", Inflate},
+    {"decipher", Decipher},
+    {"lang", LanguageFile},
+    {"skin", SkinFile},
+    {"release", ReleaseList},
+    {"storage", StorageAnswer},
 };
 
 TReader reader = nullptr;

@@ -383,7 +383,10 @@ def _xml_write_value(kind, value, parent):
 
 
 def _xml_document(root):
-    return ET.tostring(root, encoding="UTF-8", xml_declaration=True, short_empty_elements=False)
+    # A carriage return goes out as a reference, as a server that keeps its data must write it: a raw one would
+    # reach the reader as a line feed. Only text can hold one, so the replacement touches nothing else.
+    document = ET.tostring(root, encoding="UTF-8", xml_declaration=True, short_empty_elements=False)
+    return document.replace(b"\r", b"&#13;")
 
 
 def xml_encode_result(kind, value):

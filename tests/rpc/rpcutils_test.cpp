@@ -6,6 +6,7 @@
 
 #include "foundation/ansi.h"
 #include "rpc/zel_rpcutils.h"
+#include "tests/support/test_support.h"
 
 namespace {
 TDateTime At(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
@@ -16,6 +17,15 @@ TDateTime At(int year, int month, int day, int hour, int minute, int second, int
 TEST(RpcUtils, XmlEscapeReplacesTheFiveSpecialCharacters) {
     EXPECT_EQ(XmlEscape("a\"b'c&d<e>f"), "a&quot;b&apos;c&amp;d&lt;e&gt;f");
     EXPECT_EQ(XmlEscape("Letters"), "Letters");
+}
+
+// A reader takes a carriage return in text for a line end and makes it a line feed, so it travels as a reference;
+// the other control characters have no place in an XML document at all, not even as references.
+TEST(RpcUtils, XmlEscapeKeepsCarriageReturnsAndLeavesOutWhatXmlCannotCarry) {
+    EXPECT_EQ(XmlEscape("Zeile 1\r\nZeile 2\tx"), "Zeile 1&#13;\nZeile 2\tx");
+    EXPECT_EQ(XmlEscape(test::Bytes({'A', 0x0B, 'B', 0x00, 0x01, 0x08, 0x0C, 0x0E, 0x1F, '<', 0x7F, 0xC3, 0xBC})),
+              test::Bytes({'A', 'B', '&', 'l', 't', ';', 0x7F, 0xC3, 0xBC}));
+    EXPECT_EQ(XmlEscape(std::string(1, '\x0B')), "");
 }
 
 TEST(RpcUtils, Iso8601DateTimes) {

@@ -85,6 +85,8 @@ TEST(XmlRpcRead, ScalarValues) {
         {"<value> a </value>", " a "},
         {"<value><string/></value>", ""},
         {"<value>a&amp;b&lt;</value>", "a&b<"},
+        // A server that keeps line breaks writes the carriage return as a reference.
+        {"<value>Zeile 1&#13;\nZeile 2&#xD;&#10;</value>", "Zeile 1\r\nZeile 2\r\n"},
         // UTF-8 is decoded once: what still looks like UTF-8 afterwards is left alone.
         {"<value>\xC3\x83\xC2\xA9</value>", "\xC3\xA9"},
         {"<value>\xE2\x82\xAC</value>", "\x80"},

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -99,6 +100,20 @@ protected:
         WriteText(ProgramDir / "FenwixRestart", "#!/bin/sh\ntouch '" + Restarted().string() + "'\n", true);
     }
     [[nodiscard]] fs::path SetupRun() const { return dir_ / "setup-ran"; }
+    [[nodiscard]] std::string Logged() const {
+        return fs::exists(log_.Directory()) ? ReadText(log_.Directory() / fs::path(log_.FileName()).filename()) : "";
+    }
+    // Waits until the stand-in has been asked for path.
+    [[nodiscard]] bool Asked(const std::string& path) const {
+        return test::WaitUntil([&] { return Requests().find("GET " + path + "\n") != std::string::npos; });
+    }
+
+    TZelLogFile log_;
+    void SetUp() override {
+        log_.SetDirectory(dir_ / "updater-logs");
+        log_.SetMinLevel(llMessage);
+        log_.SetActive(true);
+    }
     [[nodiscard]] fs::path Restarted() const { return dir_ / "restarted"; }
 
     // Installs and expects the failure, after which neither the setup program nor the restarter may be left behind
@@ -302,6 +317,85 @@ TEST_F(Updater, WithAKeyRunsOnlyASetupProgramWithAValidSignature) {
     TZelUpdater(options, &log).InstallUpdate("1.0.5.0");
     EXPECT_TRUE(fs::exists(SetupRun()));
     EXPECT_NE(std::string::npos, Requests().find(std::string("GET ") + kSetupPath + ".sig\n"));
+}
+
+// A program folder or a temporary folder (the profile's) that Windows-1252 cannot name reaches the setup program
+// and the restarter whole.
+TEST_F(Updater, InstallsIntoFoldersThatWindows1252CannotName) {
+    const fs::path programDir = dir_ / "program folder \xC5\x82";
+    const fs::path tempDir = dir_ / "Micha\xC5\x82" / "tmp";
+    fs::create_directories(programDir);
+    fs::create_directories(tempDir);
+    fs::permissions(tempDir, fs::perms::owner_all, fs::perm_options::replace);
+    ServeSetup();
+    WriteText(programDir / "FenwixRestart", "#!/bin/sh\ntouch '" + Restarted().string() + "'\n", true);
+    Start();
+    TZelUpdateOptions options = Options();
+    options.ProgramDir = programDir;
+    options.TempDir = tempDir;
+    TZelUpdater(options, &log_).InstallUpdate("1.0.5.0");
+
+    EXPECT_EQ(tempDir.string() + "\n-nostartstop\n-installdir\n" + (programDir / "").string() + "\n",
+              ReadText(SetupRun()));
+    ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(Restarted()); })) << Logged();
+    EXPECT_NE(std::string::npos, Logged().find("Successfully restarted application."));
+}
+
+TEST_F(Updater, LogsACheckOnlyWhereThereIsAHostToAsk) {
+    Start();
+    TZelUpdateOptions none = Options();
+    none.MakerHost.clear();
+    EXPECT_EQ(std::nullopt, TZelUpdater(none, &log_).CheckForUpdate("8.0"));
+    EXPECT_EQ(std::string::npos, Logged().find("Checking for application update...")) << Logged();
+}
+
+// The pass's updater is aborted from another thread when synchronisation is switched off or the session ends: a
+// check or a download that waits on a silent host ends at once, not at its time-out.
+TEST_F(Updater, AnAbortEndsACheckOrADownloadThatWaitsOnTheHost) {
+    ServeSetup();
+    PlaceRestarter();
+    WriteText(Files / "versions.json", R"({"releases": [{"version": "1.0.5.0"}]})");
+    for (const std::string& path : {std::string("/files/volandrix/fenwix/versions.json"), std::string(kSetupPath)}) {
+        SCOPED_TRACE(path);
+        Start({"--hang", path});
+        TZelUpdateOptions options = Options();
+        options.ReadTimeout = std::chrono::minutes(4); // only the abort can end a request in this test's time
+        TZelUpdater updater(options, &log_);
+        auto error = std::async(std::launch::async, [&] {
+            return ErrorOf([&] {
+                if (updater.CheckForUpdate("8.0")) updater.InstallUpdate("1.0.5.0");
+            });
+        });
+        ASSERT_TRUE(Asked(path));
+        updater.Abort();
+        EXPECT_NE(std::string::npos, error.get().find("The connection was aborted.")) << Logged();
+        EXPECT_FALSE(fs::exists(updater.SetupFile()));
+        EXPECT_FALSE(fs::exists(SetupRun()));
+        EXPECT_FALSE(fs::exists(Restarted()));
+    }
+}
+
+// A setup program that has started is not broken off half way: the updater stops waiting for it and starts no
+// restarter, and the setup program runs to its end, output and all.
+TEST_F(Updater, AnAbortLeavesARunningSetupProgramToFinish) {
+    const fs::path release = dir_ / "release";
+    const fs::path finished = dir_ / "finished";
+    ServeSetup("while [ ! -e '" + release.string() +
+               "' ]; do sleep 0.05; done\nhead -c 300000 /dev/zero | tr '\\0' x\n" + "touch '" + finished.string() +
+               "'\nexit 0\n");
+    PlaceRestarter();
+    Start();
+    TZelUpdater updater(Options(), &log_);
+    auto error = std::async(std::launch::async, [&] { return ErrorOf([&] { updater.InstallUpdate("1.0.5.0"); }); });
+    ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(SetupRun()); }));
+    updater.Abort();
+    EXPECT_EQ(0U, error.get().find("The update was cancelled while the setup program ran")) << Logged();
+    EXPECT_NE(std::string::npos, Logged().find("The update was cancelled while the setup program ran"));
+
+    std::ofstream(release).close();
+    EXPECT_TRUE(test::WaitUntil([&] { return fs::exists(finished); }));
+    EXPECT_FALSE(fs::exists(Restarted()));
+    EXPECT_EQ(std::string::npos, Logged().find("Successfully updated application."));
 }
 
 // The job's own progress: cancelled while the maker's host is silent.

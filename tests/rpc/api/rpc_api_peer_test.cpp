@@ -540,6 +540,25 @@ TEST_P(RpcApiPeer, EveryMethodWithEveryFieldFilled) {
     EXPECT_EQ(53U, client->methods.size()) << "every remote method of the API was called";
 }
 
+// ERP rows hold line breaks and, now and then, control characters that came in with pasted text. Over XML-RPC a
+// carriage return must survive the way there and back, and the characters that XML cannot hold are left out rather
+// than making the whole request one that the server refuses; the other protocols carry every byte.
+TEST_P(RpcApiPeer, TextWithControlCharactersArrivesAsTheProtocolCanCarryIt) {
+    TRpcItems items(*client);
+    TRpcDetailedItem item;
+    item.Kind = ikContact;
+    item.Subject = "M\xFCller\x0B GmbH";
+    item.Properties.Contact.Company = "M\xFCller\x0B GmbH\r\nAbt. 2\x01\x1F\tEinkauf";
+    const bool xml = GetParam().kind == pkXmlRpc;
+    const std::string expected = xml ? "M\xFCller GmbH\r\nAbt. 2\tEinkauf" : item.Properties.Contact.Company;
+    const std::int32_t id = items.New(item, false);
+    const auto state = ServerState();
+    ASSERT_EQ(1U, state["items"].size());
+    EXPECT_EQ(AnsiToUtf8(expected), state["items"][0]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ(AnsiToUtf8(xml ? "M\xFCller GmbH" : item.Subject), state["items"][0]["Subject"]);
+    EXPECT_EQ(expected, items.Get(id, false).Properties.Contact.Company);
+}
+
 TEST_P(RpcApiPeer, FilesTravelBothWays) {
     const auto source = dir / "Beleg 1.pdf";
     std::string content;
