@@ -324,9 +324,12 @@ class State:
         self.locks[(store, ident)] = session[0]
 
     def _unlock(self, store, session, ident):
+        # A lock belongs to the session (the login with its instance identifier) that took it, and only that one
+        # may take it again; but the account may release it from any of its sessions, as a user's other client can
+        # release what a broken one left behind.
         self._find(store, ident)
         owner = self.locks.get((store, ident))
-        if owner != session[0]:
+        if owner is None or account_name(owner).lower() != account_name(session[0]).lower():
             raise ServerError(NOT_LOCKED, f"{STORES[store][1]} id ({ident}) is not locked by you")
         del self.locks[(store, ident)]
 
