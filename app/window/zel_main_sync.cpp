@@ -217,6 +217,7 @@ void TZelMain::StartSyncPass() {
 
     auto pass = std::make_shared<TZelSyncPass>(std::move(settings), dataDir, lastUpdateCheck_, std::move(hooks),
                                                logFile_.get());
+    if (lastPassState_) pass->CarryOver(*lastPassState_);
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
     thread->SetShowRate(true);
     shared->StopAfterContact = false;
@@ -237,6 +238,7 @@ void TZelMain::StartSyncPass() {
     thread->SetOnTerminate([this, pass](TZelSimpleThread& worker, bool success) {
         // The next pass checks for an update an hour after this one's check.
         lastUpdateCheck_ = pass->State().LastUpdateCheck;
+        lastPassState_ = std::make_shared<TZelSyncState>(pass->State());
         SyncPassTerminate(worker, success);
     });
     thread->SetOnException([this, pass](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& /*progress*/,
