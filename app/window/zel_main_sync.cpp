@@ -219,7 +219,8 @@ void TZelMain::StartSyncPass() {
                                                logFile_.get());
     if (lastPassState_) pass->CarryOver(*lastPassState_);
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
-    thread->SetShowRate(true);
+    // The bar shows the position among the contacts; the bytes of each call would overwrite it.
+    thread->SetTransferProgress(false);
     shared->StopAfterContact = false;
     thread->SetOnExecute([pass, shared](TZelJobProgress& job, TZelRpcClient& client) {
         // The database is aborted as soon as the job is, whatever statement it waits on.
