@@ -197,15 +197,17 @@ template <class Fill>
 void WriteContact(TRpcItems& items, TZelSyncKeyMap& keyMap, std::int32_t key, std::int32_t group, std::int32_t userRef,
                   std::string_view logName, TZelLogFile* log, std::set<std::int32_t>& unanswered, Fill fill) {
     const std::string prefix = std::string(logName) + " with the KRV ID [" + std::to_string(key) + "] ";
-    if (unanswered.contains(key) && !keyMap.Find(key)) {
-        TRpcDetailedItem made = NewContact(group);
-        fill(made);
-        if (const std::optional<std::int32_t> id = FindUnansweredNew(items, made)) {
-            if (log != nullptr)
-                log->LogWithLevel(prefix + "was created by a call whose answer never came: item id " +
-                                      std::to_string(*id) + " is taken into the key map",
-                                  llWarning);
-            keyMap.Store(key, *id);
+    if (unanswered.contains(key)) {
+        if (!keyMap.Find(key)) {
+            TRpcDetailedItem made = NewContact(group);
+            fill(made);
+            if (const std::optional<std::int32_t> id = FindUnansweredNew(items, made)) {
+                if (log != nullptr)
+                    log->LogWithLevel(prefix + "was created by a call whose answer never came: item id " +
+                                          std::to_string(*id) + " is taken into the key map",
+                                      llWarning);
+                keyMap.Store(key, *id);
+            }
         }
         unanswered.erase(key);
     }
