@@ -334,6 +334,7 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
                 if (progress.Finished() || Holds<EZelSyncMapError>(error)) throw;
                 const std::string message = MessageOf(error);
                 if (!IsContactFailure(error, client)) {
+                    if (progress.Finished()) throw; // aborted while the server was asked
                     if (stall.Passes > 0 && stall.Key == row.Key && stall.Failure == message) {
                         ++stall.Passes;
                     } else {
