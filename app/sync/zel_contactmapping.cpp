@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,16 @@ void WriteContact(TRpcItems& items, TZelSyncKeyMap& keyMap, std::int32_t key, st
                                           "was still locked by this program's user from a pass that broke off; "
                                           "the lock is released and taken again",
                                       llWarning);
-                items.Unlock(item.ID);
+                try {
+                    items.Unlock(item.ID);
+                } catch (const EZelRpcError& e) {
+                    // A server that frees such a lock only when the dead session expires: the pass ends before the
+                    // contact, and the next one tries again.
+                    throw std::runtime_error(prefix +
+                                             "is still locked by this program's user from a pass that broke "
+                                             "off, and the server keeps the lock: " +
+                                             e.what());
+                }
                 items.Lock(item.ID);
             }
             existing = std::move(item);

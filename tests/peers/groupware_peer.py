@@ -2,21 +2,23 @@
 """A stand-in for the groupware server: its API over RPCP, XML-RPC and JSON-RPC, plain or with TLS.
 
     groupware_peer.py [--rpcp PORT] [--rpcps PORT] [--http PORT] [--https PORT] [--cert FILE --key FILE]
-                      [--user NAME:PASSWORD]... [--state FILE] [--control FILE] [--fail|--hang|--drop|--garble|--oversize|--unavailable|--proxy RULE]...
+                      [--user NAME:PASSWORD]... [--state FILE] [--control FILE] [--session-locks]
+                      [--fail|--hang|--drop|--garble|--oversize|--unavailable|--proxy RULE]...
 
 Port 0 picks a free one. Once every listener is up, one line goes to standard output:
     READY rpcp=PORT rpcps=PORT http=PORT https=PORT
 naming the listeners that were asked for. The server ends on SIGTERM or when its parent process is gone.
 
 A RULE is METHOD, METHOD@N, METHOD@N+ or *@N: the method (or any call) at its N-th call (counted from 1), from its
-N-th call on with "+", at it and at every later call of any method with "!", every call when @N is left out; METHOD~TEXT (or *~TEXT) only counts the calls whose request
-body holds TEXT, so a rule can aim at the request that carries one contact. fail answers error 500 (or CODE with
-RULE=CODE; 401 is the refused login); hang never answers; drop closes the connection without an answer; garble sends
-half of the answer and closes; oversize announces a body of 2 GiB, sends the real one and closes; unavailable
-answers HTTP status 503 (or CODE) with an HTML page, as a server that is starting does, without running the call
-(over RPCP the status with "Service Unavailable"); proxy runs the call and answers 200 with an HTML page in place
-of the result, as a proxy in between does (over RPCP it closes the line instead). The pseudo-methods "upload" and "download" name the file transfers. The control file, when
-given, is read again before each call while its modification time changes; it holds a JSON object such as
+N-th call on with "+", at it and at every later call of any method with "!", every call when @N is left out;
+METHOD~TEXT (or *~TEXT) only counts the calls whose request body holds TEXT, so a rule can aim at the request that
+carries one contact. fail answers error 500 (or CODE with RULE=CODE; 401 is the refused login); hang never answers;
+drop closes the connection without an answer; garble sends half of the answer and closes; oversize announces a body
+of 2 GiB, sends the real one and closes; unavailable answers HTTP status 503 (or CODE) with an HTML page, as a
+server that is starting does, without running the call (over RPCP the status with "Service Unavailable"); proxy
+runs the call and answers 200 with an HTML page in place of the result, as a proxy in between does (over RPCP it
+closes the line instead). The pseudo-methods "upload" and "download" name the file transfers. The control file,
+when given, is read again before each call while its modification time changes; it holds a JSON object such as
     {"fail": ["RpcItems.Put"], "hang": [], "drop": ["*@3"], "garble": [], "oversize": [], "unavailable": [],
      "contentType": "text/html", "compressAnswers": true}
 where contentType replaces the media type of every answer and compressAnswers deflates every answer (true) or
@@ -553,6 +555,8 @@ def parse_args(argv):
     parser.add_argument("--factory", action="store_true",
                         help="without a state file to read: start as a newly installed server")
     parser.add_argument("--json-ascii", action="store_true", help="escape every non-ASCII character in JSON")
+    parser.add_argument("--session-locks", action="store_true",
+                        help="only the session that took a lock may release it, not the account's other sessions")
     for action in Control.ACTIONS:
         parser.add_argument(f"--{action}", action="append", default=[], metavar="RULE")
     args = parser.parse_args(argv)
@@ -580,7 +584,7 @@ def watch_parent(parent):
 def main(argv=None):
     args = parse_args(argv)
     users = [tuple(user.split(":", 1)) for user in args.user]
-    state = State(args.state, users, args.factory)
+    state = State(args.state, users, args.factory, args.session_locks)
     state.save()
     control = Control({action: getattr(args, action) for action in Control.ACTIONS}, args.control)
     peer = Server(state, control, args.json_ascii)

@@ -411,6 +411,25 @@ TEST_P(SyncPass, ALockLeftByABrokenPassOfTheProgramsOwnUserLosesNoChange) {
     EXPECT_EQ("Zweite Firma", Contacts()["S2"]["Properties"]["Contact"]["Company"]);
     EXPECT_TRUE(Server()["locks"].empty()) << Server()["locks"].dump();
     EXPECT_EQ(5U, Server()["items"].size());
+
+    // A server that lets only the session that took a lock release it: the pass ends before the contact, and once
+    // the dead session's lock is gone (here: the server restarted), the next pass writes it.
+    {
+        auto earlier = std::unique_ptr<TZelRpcClient>(client.release());
+        StartServer({"--session-locks"});
+        earlier->Port = client->Port;
+        earlier->UserName = "00000000000000000000000000000000-sync";
+        TRpcItems(*earlier).Lock(second);
+    }
+    erp.Suppliers[1]["cFirma"] = "Dritte Firma";
+    erp.Suppliers[1]["bRowversion"] = Rv(400);
+    const std::string failure = RunPass();
+    EXPECT_NE(std::string::npos, failure.find("the server keeps the lock")) << failure;
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+    EXPECT_EQ(300, rowVersions.LastSupplierRowVersion);
+    StartServer({"--session-locks"});
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ("Dritte Firma", Contacts()["S2"]["Properties"]["Contact"]["Company"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, SyncPass,
