@@ -312,6 +312,17 @@ TEST_F(MainWindowPeers, ThePassBarShowsThePositionAmongTheContactsNotTheBytesOfA
     EXPECT_FALSE(main_->SyncRunning());
 }
 
+TEST_F(MainWindowPeers, ASupplierThatBreaksEveryPassHoldsTheCustomersBackForThreePassesOnly) {
+    // The line breaks at every request that carries this supplier.
+    GroupwareRules(R"({"drop": ["RpcItems.New~bestellung@grosshandel-weissenfels.de"]})");
+    for (int pass = 1; pass <= 3; ++pass) {
+        RunPass();
+        EXPECT_TRUE(ExportedCustomers().empty()) << pass;
+    }
+    RunPass();
+    EXPECT_EQ(Keys(ExportedCustomers()), ErpCustomers({1, 2, 3, 4}, {}));
+}
+
 TEST_F(MainWindowPeers, TheChosenContactGroupReceivesNewContactsAndAnOutageKeepsIt) {
     OpenPage("cxTSContactGroups");
     WaitIdle();
