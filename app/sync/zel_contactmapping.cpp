@@ -2,6 +2,8 @@
 // communication links and the user fields that carry the ERP key, the numbers, the VAT id and the bank data.
 
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -165,16 +167,80 @@ TRpcDetailedItem NewContact(std::int32_t group) {
     return item;
 }
 
+std::optional<std::string> UserFieldOf(const TRpcDetailedItem& item, std::string_view name) {
+    for (const rpc_itemslib_types::TRpcUserFieldItem& field : item.UserFields)
+        if (field.Name == name) return field.Value;
+    return std::nullopt;
+}
+
+// The item that an earlier New of the contact made although its answer never came: a contact that shares a
+// communication link with what the ERP rows make now and carries the same ERP key and kind in its user fields.
+// Nothing when the contact has no link or the server keeps no ERP key.
+std::optional<std::int32_t> FindUnansweredNew(TRpcItems& items, const TRpcDetailedItem& made) {
+    const std::optional<std::string> key = UserFieldOf(made, "KRVContactKey");
+    if (!key) return std::nullopt;
+    std::set<std::int32_t> seen;
+    for (const TRpcComLinkItem& link : made.Properties.Contact.ComLinks) {
+        for (const TRpcComLinkItem& found : items.GetComLinkList(link.Text, TRpcComLinkKinds{link.Kind}, false)) {
+            if (!seen.insert(found.ItemRef).second) continue;
+            const TRpcDetailedItem candidate = items.Get(found.ItemRef, false);
+            if (candidate.Kind == ikContact && UserFieldOf(candidate, "KRVContactKey") == key &&
+                UserFieldOf(candidate, "Kontakttyp") == UserFieldOf(made, "Kontakttyp"))
+                return candidate.ID;
+        }
+    }
+    return std::nullopt;
+}
+
 // Writes one contact: the existing item of the key, read and locked, or a new one; the lock is released whatever
-// happens once it was taken. fill sets what the ERP rows say.
+// happens once it was taken. fill sets what the ERP rows say. unanswered holds the keys whose New got no answer.
 template <class Fill>
 void WriteContact(TRpcItems& items, TZelSyncKeyMap& keyMap, std::int32_t key, std::int32_t group, std::int32_t userRef,
-                  std::string_view logName, TZelLogFile* log, Fill fill) {
+                  std::string_view logName, TZelLogFile* log, std::set<std::int32_t>& unanswered, Fill fill) {
+    const std::string prefix = std::string(logName) + " with the KRV ID [" + std::to_string(key) + "] ";
+    if (unanswered.contains(key)) {
+        if (!keyMap.Find(key)) {
+            TRpcDetailedItem made = NewContact(group);
+            fill(made);
+            if (const std::optional<std::int32_t> id = FindUnansweredNew(items, made)) {
+                if (log != nullptr)
+                    log->LogWithLevel(prefix + "was created by a call whose answer never came: item id " +
+                                          std::to_string(*id) + " is taken into the key map",
+                                      llWarning);
+                keyMap.Store(key, *id);
+            }
+        }
+        unanswered.erase(key);
+    }
     std::optional<TRpcDetailedItem> existing;
     if (const std::optional<std::int32_t> id = keyMap.Find(key)) {
         try {
             TRpcDetailedItem item = items.Get(*id, false);
-            items.Lock(item.ID);
+            try {
+                items.Lock(item.ID);
+            } catch (const EZelRpcError&) {
+                // A lock of the program's own user was left by a pass that broke off between Lock and Unlock (the
+                // program killed, the line broken): no pass holds a lock beyond its contact and only one runs at a
+                // time. The lock is the user's to release, and the change would be lost if the contact were passed
+                // over for it. A lock of anybody else stays theirs.
+                if (userRef == 0 || item.LockData.LockState != lsLocked || item.LockData.UserRef != userRef) throw;
+                if (log != nullptr)
+                    log->LogWithLevel(prefix +
+                                          "was still locked by this program's user from a pass that broke off; "
+                                          "the lock is released and taken again",
+                                      llWarning);
+                try {
+                    items.Unlock(item.ID);
+                } catch (const EZelRpcError& e) {
+                    // A server that frees such a lock only when the dead session expires: the pass ends before the
+                    // contact, and the next one tries again.
+                    throw std::runtime_error(prefix +
+                                             "is still locked by this program's user from a pass that broke "
+                                             "off, and the server keeps the lock: " +
+                                             e.what());
+                }
+                items.Lock(item.ID);
+            }
             existing = std::move(item);
         } catch (const EZelRpcError& e) {
             // Deleted on the server: made anew, under a new item id.
@@ -182,7 +248,6 @@ void WriteContact(TRpcItems& items, TZelSyncKeyMap& keyMap, std::int32_t key, st
             keyMap.Remove(key);
         }
     }
-    const std::string prefix = std::string(logName) + " with the KRV ID [" + std::to_string(key) + "] ";
     if (existing) {
         TRpcDetailedItem& item = *existing;
         try {
@@ -213,7 +278,14 @@ void WriteContact(TRpcItems& items, TZelSyncKeyMap& keyMap, std::int32_t key, st
     entry.Text = ZelLangText("TZelMain.ContactImportRemark", "Dieser Kontakt wurde aus der KRV-Wawi importiert.");
     item.Protocol.Add(std::move(entry));
     item.Flags.Include(ifProtocol);
-    const std::int32_t id = items.New(item, false);
+    std::int32_t id = 0;
+    try {
+        id = items.New(item, false);
+    } catch (...) {
+        // Whether the server made the item is unknown: a refusal and a proxy's page are the same exception.
+        unanswered.insert(key);
+        throw;
+    }
     if (log != nullptr) log->LogWithLevel(prefix + "successfully created", llMessage);
     keyMap.Store(key, id);
 }
@@ -252,7 +324,7 @@ void TZelSyncPass::SyncSupplier(TRpcItems& items, TZelSyncQuery& rowQuery, TZelS
     try {
         // Everything of the row is read before the detail query runs; the row query stays on it meanwhile.
         WriteContact(items, keyMap, key, settings_.SelectedContactGroup, currentUser_.ID, "Supplier", log_,
-                     [&](TRpcDetailedItem& item) {
+                     state_.SupplierUnanswered, [&](TRpcDetailedItem& item) {
                          TRpcContactProperties& contact = item.Properties.Contact;
                          ResetContact(item);
                          contact.Url = Truncate(Field(rowQuery, "cWWW"), 255);
@@ -297,7 +369,7 @@ void TZelSyncPass::SyncCustomer(TRpcItems& items, TZelSyncQuery& rowQuery, TZelS
     try {
         WriteContact(
             items, keyMap, key, settings_.SelectedContactGroup, currentUser_.ID, "Customer", log_,
-            [&](TRpcDetailedItem& item) {
+            state_.CustomerUnanswered, [&](TRpcDetailedItem& item) {
                 TRpcContactProperties& contact = item.Properties.Contact;
                 ResetContact(item);
                 contact.Url = Truncate(Field(rowQuery, "cWWW"), 255);

@@ -23,6 +23,7 @@ struct TZelSyncPass::TKind {
     std::string_view Name;      // "supplier", in the log
     std::string_view LogName;   // "Supplier", at the start of the contact's log lines
     std::int64_t TZelSyncState::*RowVersion;
+    TZelSyncStall TZelSyncState::*Stall;
     void (TZelSyncPass::*Map)(TRpcItems&, TZelSyncQuery&, TZelSyncKeyMap&, TZelSyncQuery&);
 };
 
@@ -33,14 +34,15 @@ constexpr std::string_view kCustomerRow =
     R"(SELECT * FROM "dbo"."tKunde" JOIN "dbo"."tKundenGruppe" ON "dbo"."tKunde"."kKundenGruppe" = )"
     R"("dbo"."tKundenGruppe"."kKundenGruppe" WHERE kKunde=:ID;)";
 
-// A failure that belongs to one contact: the server's answer for that item, or what the contact's own rows lack.
-// Everything else concerns the pass as a whole.
-bool IsContactFailure(const std::exception_ptr& error) {
+// How many passes in a row a contact may end with the same failure before it is taken for the cause and passed
+// over: enough that an outage which happens to strike at one contact does not cost that contact its change.
+constexpr int kStallPasses = 3;
+
+template <class E>
+bool Holds(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const EZelRpcError&) {
-        return true;
-    } catch (const EZelSyncContactError&) {
+    } catch (const E&) {
         return true;
     } catch (...) {
         return false;
@@ -71,6 +73,35 @@ TZelSyncPass::TZelSyncPass(TSettings settings, std::filesystem::path dataDir, st
     state_.LastCustomerRowVersion = settings_.LastCustomerRowVersion;
     state_.LastSupplierRowVersion = settings_.LastSupplierRowVersion;
     state_.LastUpdateCheck = lastUpdateCheck;
+}
+
+void TZelSyncPass::CarryOver(const TZelSyncState& previous) {
+    state_.SupplierStall = previous.SupplierStall;
+    state_.CustomerStall = previous.CustomerStall;
+    state_.SupplierUnanswered = previous.SupplierUnanswered;
+    state_.CustomerUnanswered = previous.CustomerUnanswered;
+}
+
+// A failure that belongs to one contact: what the contact's own rows lack, or the server's refusal of that item.
+// The server gives a refusal of everything (a changed password, an ended session, a server that is starting, a
+// proxy's page) as the same error class as a refusal of one item, and no list of codes can tell them apart on every
+// server; so a refusal counts as the contact's own only while the server still answers a harmless call.
+bool TZelSyncPass::IsContactFailure(const std::exception_ptr& error, TZelRpcClient& client) const {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EZelSyncContactError&) {
+        return true;
+    } catch (const EZelRpcError&) {
+        try {
+            TRpcUsers(client).GetUserInfo();
+            return true;
+        } catch (const std::exception& e) {
+            LogError(std::string("The groupware server refuses every call: ") + e.what());
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
 }
 
 void TZelSyncPass::Abort() noexcept {
@@ -223,6 +254,7 @@ void TZelSyncPass::SyncSuppliers(TZelJobProgress& progress, TZelRpcClient& clien
                             "supplier",
                             "Supplier",
                             &TZelSyncState::LastSupplierRowVersion,
+                            &TZelSyncState::SupplierStall,
                             &TZelSyncPass::SyncSupplier};
     SyncKind(kind, progress, client, rowQuery, detailQuery);
 }
@@ -236,6 +268,7 @@ void TZelSyncPass::SyncCustomers(TZelJobProgress& progress, TZelRpcClient& clien
                             "customer",
                             "Customer",
                             &TZelSyncState::LastCustomerRowVersion,
+                            &TZelSyncState::CustomerStall,
                             &TZelSyncPass::SyncCustomer};
     SyncKind(kind, progress, client, rowQuery, detailQuery);
 }
@@ -284,6 +317,10 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
             progress.SetMax(count);
             progress.SetPosition(i);
             const TSelected& row = selected[static_cast<std::size_t>(i)];
+            std::int64_t& reached = state_.*kind.RowVersion;
+            TZelSyncStall& stall = state_.*kind.Stall;
+            const std::string prefix =
+                std::string(kind.LogName) + " with the KRV ID [" + std::to_string(row.Key) + "] ";
             try {
                 rowQuery.Open(std::string(kind.RowOfKey), {{"ID", row.Key}});
                 if (rowQuery.RowCount() != 1)
@@ -292,13 +329,31 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
                 (this->*kind.Map)(items, rowQuery, keyMap, detailQuery);
             } catch (...) {
                 const std::exception_ptr error = std::current_exception();
-                if (!IsContactFailure(error)) throw;
+                // An abort is no failure of the contact's, whatever the call that it broke off says; nor is a key
+                // map that cannot be written, which would double the contact if it were passed over.
+                if (progress.Finished() || Holds<EZelSyncMapError>(error)) throw;
                 const std::string message = MessageOf(error);
-                LogError(std::string(kind.LogName) + " with the KRV ID [" + std::to_string(row.Key) +
-                         "] error: " + message);
+                if (!IsContactFailure(error, client)) {
+                    if (progress.Finished()) throw; // aborted while the server was asked
+                    if (stall.Passes > 0 && stall.Key == row.Key && stall.Failure == message) {
+                        ++stall.Passes;
+                    } else {
+                        stall = {row.Key, message, 1};
+                    }
+                    if (stall.Passes < kStallPasses) throw;
+                    // The pass ends here once more, but the next one begins behind this contact.
+                    LogError(prefix + "error: " + message);
+                    LogError(prefix + "ended " + std::to_string(kStallPasses) +
+                             " passes in a row with this error and is passed over until it changes again");
+                    if (hooks_.ContactFailed) hooks_.ContactFailed(prefix + "error: " + message);
+                    stall = {};
+                    reached = std::max(reached, row.RowVersion);
+                    throw;
+                }
+                LogError(prefix + "error: " + message);
                 if (hooks_.ContactFailed) hooks_.ContactFailed(message);
             }
-            std::int64_t& reached = state_.*kind.RowVersion;
+            if (stall.Passes > 0 && stall.Key == row.Key) stall = {};
             reached = std::max(reached, row.RowVersion);
         }
     } catch (...) {

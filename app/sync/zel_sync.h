@@ -6,11 +6,14 @@
 // its row versions in State().
 //
 // What ends a pass and what only skips a contact:
-// - a contact's own failure (its row is gone, it has no address, the server refused or locked it: EZelRpcError) is
+// - a contact's own failure (its row is gone, it has no address, the server refused or locked that item) is
 //   logged, reported through ContactFailed and passed over;
 // - anything else (the database or the way to it, the connection to the groupware server, a time-out, an abort, a
-//   key map that cannot be written) ends the pass, and the row version stays before the unfinished contact, so the
-//   next pass begins with it.
+//   key map that cannot be written, and any refusal that the server also gives to a harmless call made just after
+//   it: a login or session refused, a server that is starting, a proxy's page) ends the pass, and the row version
+//   stays before the unfinished contact, so the next pass begins with it;
+// - but a contact that ends three passes in a row with the same failure is then taken for the cause: it is logged
+//   and reported as its own failure and passed over, so that it cannot hold back the contacts after it for ever.
 // A kind's row version advances to the version that a row had when it was selected, once its contact is done, so a
 // row edited during the pass cannot make the kind jump over rows that were not handled yet.
 
@@ -20,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,6 +47,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The contact at which a kind's passes ended, with what, and how many passes in a row it ended so.
+struct TZelSyncStall {
+    std::int32_t Key = 0;
+    std::string Failure;
+    int Passes = 0;
+
+    friend bool operator==(const TZelSyncStall&, const TZelSyncStall&) = default;
+};
+
 // What a pass carries over to the next one.
 struct TZelSyncState {
     std::int64_t LastCustomerRowVersion = 0;
@@ -50,6 +63,13 @@ struct TZelSyncState {
     // PerfCounter when the last update check began; the program sets it at start-up, so that the first check comes
     // an hour later.
     std::int64_t LastUpdateCheck = 0;
+    // Kept in memory only: a restart gives every contact its three passes again.
+    TZelSyncStall SupplierStall;
+    TZelSyncStall CustomerStall;
+    // Keys whose New got no answer (a proxy's page, a line broken after the request): the item may exist on the
+    // server without a pair in the key map, so the next try looks for it before it creates one. In memory only.
+    std::set<std::int32_t> SupplierUnanswered;
+    std::set<std::int32_t> CustomerUnanswered;
 };
 
 // The program around the pass.
@@ -78,6 +98,9 @@ public:
     void SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& client);
     // The row versions reached and the time of the last update check, also after a pass that threw.
     [[nodiscard]] const TZelSyncState& State() const { return state_; }
+    // Takes from the state that the previous pass left what only memory keeps (the contacts that ended passes);
+    // before SyncPassExecute.
+    void CarryOver(const TZelSyncState& previous);
     // From any thread: a database statement under way ends at once. The groupware client is aborted by its pool.
     void Abort() noexcept;
 
@@ -107,6 +130,7 @@ private:
     void SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                   TZelSyncQuery& detailQuery);
     bool CheckAndInstallUpdate(TZelJobProgress& progress, TZelRpcClient& client);
+    bool IsContactFailure(const std::exception_ptr& error, TZelRpcClient& client) const;
     void SetDatabase(std::unique_ptr<TZelSyncDatabase> database);
     void Log(std::string_view message) const;
     void LogError(std::string_view message) const;

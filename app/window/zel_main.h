@@ -22,6 +22,7 @@
 #include "app/settings/settings_file.h"
 #include "ui/zel_form.h"
 
+struct TZelSyncState;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -199,6 +200,8 @@ private:
     bool mouseOverTray_ = false;
     bool suspended_ = false;
     std::int64_t lastUpdateCheck_ = 0;
+    // What the last pass left for the next one to carry on.
+    std::shared_ptr<const TZelSyncState> lastPassState_;
     int secondsLeft_ = 0;
 
     // The window.

@@ -213,8 +213,10 @@ void TZelMain::StartSyncPass() {
 
     auto pass = std::make_shared<TZelSyncPass>(std::move(settings), dataDir, lastUpdateCheck_, std::move(hooks),
                                                logFile_.get());
+    if (lastPassState_) pass->CarryOver(*lastPassState_);
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
-    thread->SetShowRate(true);
+    // The bar shows the position among the contacts; the bytes of each call would overwrite it.
+    thread->SetTransferProgress(false);
     shared->StopAfterContact = false;
     thread->SetOnExecute([pass, shared, updater](TZelJobProgress& job, TZelRpcClient& client) {
         // The database and the update are aborted as soon as the job is, whatever they wait on.
@@ -234,6 +236,7 @@ void TZelMain::StartSyncPass() {
     thread->SetOnTerminate([this, pass](TZelSimpleThread& worker, bool success) {
         // The next pass checks for an update an hour after this one's check.
         lastUpdateCheck_ = pass->State().LastUpdateCheck;
+        lastPassState_ = std::make_shared<TZelSyncState>(pass->State());
         SyncPassTerminate(worker, success);
     });
     thread->SetOnException([this, pass](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& /*progress*/,

@@ -2,18 +2,24 @@
 """A stand-in for the groupware server: its API over RPCP, XML-RPC and JSON-RPC, plain or with TLS.
 
     groupware_peer.py [--rpcp PORT] [--rpcps PORT] [--http PORT] [--https PORT] [--cert FILE --key FILE]
-                      [--user NAME:PASSWORD]... [--state FILE] [--control FILE] [--fail|--hang|--drop|--garble|--oversize RULE]...
+                      [--user NAME:PASSWORD]... [--state FILE] [--control FILE] [--session-locks]
+                      [--fail|--hang|--drop|--garble|--oversize|--unavailable|--proxy RULE]...
 
 Port 0 picks a free one. Once every listener is up, one line goes to standard output:
     READY rpcp=PORT rpcps=PORT http=PORT https=PORT
 naming the listeners that were asked for. The server ends on SIGTERM or when its parent process is gone.
 
-A RULE is METHOD, METHOD@N or *@N: the method (or any call) at its N-th call (counted from 1, every call when @N is
-left out). fail answers error 500 (or CODE with METHOD@N=CODE); hang never answers; drop closes the connection
-without an answer; garble sends half of the answer and closes; oversize announces a body of 2 GiB, sends the
-real one and closes. The pseudo-methods "upload" and "download" name the file transfers. The control file, when
-given, is read again before each call while its modification time changes; it holds a JSON object such as
-    {"fail": ["RpcItems.Put"], "hang": [], "drop": ["*@3"], "garble": [], "oversize": [],
+A RULE is METHOD, METHOD@N, METHOD@N+ or *@N: the method (or any call) at its N-th call (counted from 1), from its
+N-th call on with "+", at it and at every later call of any method with "!", every call when @N is left out;
+METHOD~TEXT (or *~TEXT) only counts the calls whose request body holds TEXT, so a rule can aim at the request that
+carries one contact. fail answers error 500 (or CODE with RULE=CODE; 401 is the refused login); hang never answers;
+drop closes the connection without an answer; garble sends half of the answer and closes; oversize announces a body
+of 2 GiB, sends the real one and closes; unavailable answers HTTP status 503 (or CODE) with an HTML page, as a
+server that is starting does, without running the call (over RPCP the status with "Service Unavailable"); proxy
+runs the call and answers 200 with an HTML page in place of the result, as a proxy in between does (over RPCP it
+closes the line instead). The pseudo-methods "upload" and "download" name the file transfers. The control file,
+when given, is read again before each call while its modification time changes; it holds a JSON object such as
+    {"fail": ["RpcItems.Put"], "hang": [], "drop": ["*@3"], "garble": [], "oversize": [], "unavailable": [],
      "contentType": "text/html", "compressAnswers": true}
 where contentType replaces the media type of every answer and compressAnswers deflates every answer (true) or
 none (false); without it an answer is deflated when its request was.
@@ -46,7 +52,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from groupware_schema import METHODS  # noqa: E402
-from groupware_state import BAD_REQUEST, UNKNOWN_METHOD, ServerError, State  # noqa: E402
+from groupware_state import BAD_REQUEST, LOGIN_FAILED, UNKNOWN_METHOD, ServerError, State  # noqa: E402
 from groupware_wire import (WireError, from_ansi, json_decode_call, json_decode_params, json_encode_error,  # noqa: E402
                             json_encode_result, rpcp_decode_params, rpcp_encode_result, to_ansi, xml_decode_call,
                             xml_decode_params, xml_encode_fault, xml_encode_result)
@@ -76,10 +82,21 @@ class Dropped(Exception):
     """The test asked for the line to be dropped without an answer."""
 
 
+class HtmlAnswer(Exception):
+    """The test asked for an HTML page with this HTTP status in place of the protocol's answer."""
+
+    def __init__(self, status):
+        super().__init__(status)
+        self.status = status
+
+
+HTML_PAGE = b"<html><head><title>Service</title></head><body><h1>Please try again later.</h1></body></html>"
+
+
 class Control:
     """What a test wants to go wrong, and when."""
 
-    ACTIONS = ("fail", "hang", "drop", "garble", "oversize")
+    ACTIONS = ("fail", "hang", "drop", "garble", "oversize", "unavailable", "proxy")
 
     def __init__(self, rules, control_file):
         self.lock = threading.Lock()
@@ -90,6 +107,7 @@ class Control:
         self.stamp = None
         self.counts = {}
         self.total = 0
+        self.fired = set()  # the rules with "!" that have struck, and so strike every later call
 
     def _reload(self):
         if not self.control_file:
@@ -113,7 +131,7 @@ class Control:
             self._reload()
             return self.options.get(name, fallback)
 
-    def next_call(self, method):
+    def next_call(self, method, body=b""):
         """Counts the call and gives the action (with its argument) that applies to it, or None."""
         with self.lock:
             self._reload()
@@ -121,10 +139,24 @@ class Control:
             self.counts[method] = self.counts.get(method, 0) + 1
             for action in self.ACTIONS:
                 for rule in self.fixed.get(action, []) + self.loaded[action]:
+                    if (action, rule) in self.fired:
+                        return action, rule.partition("=")[2]
                     target, _, argument = rule.partition("=")
-                    name, _, nth = target.partition("@")
-                    count = self.total if name == "*" else self.counts[method] if name == method else None
-                    if count is not None and (not nth or int(nth) == count):
+                    target, _, nth = target.partition("@")
+                    name, carrying, text = target.partition("~")
+                    if name not in ("*", method) or (carrying and text.encode() not in body):
+                        continue
+                    if carrying:
+                        key = (rule, action)
+                        count = self.counts[key] = self.counts.get(key, 0) + 1
+                    else:
+                        count = self.total if name == "*" else self.counts[method]
+                    onwards = nth.endswith("+")
+                    sticky = nth.endswith("!")
+                    nth = nth.rstrip("+!")
+                    if not nth or int(nth) == count or (onwards and count >= int(nth)):
+                        if sticky:
+                            self.fired.add((action, rule))
                         return action, argument
             return None
 
@@ -136,15 +168,21 @@ class Server:
         self.ascii_json = ascii_json
         self.stopping = threading.Event()
 
-    def apply_control(self, method):
-        """Raises or blocks as the test asked; gives how the answer is to be damaged ("garble", "oversize") or None."""
-        decision = self.control.next_call(method)
+    def apply_control(self, method, body=b""):
+        """Raises or blocks as the test asked; gives how the answer is to be damaged ("garble", "oversize", "proxy")
+        or None."""
+        decision = self.control.next_call(method, body)
         if decision is None:
             return None
         action, argument = decision
         log(f"{action} at {method}")
         if action == "fail":
-            raise ServerError(int(argument or 500), f"Injected failure of {method}")
+            code = int(argument or 500)
+            if code == LOGIN_FAILED:
+                raise ServerError(code, "Invalid user name or password")
+            raise ServerError(code, f"Injected failure of {method}")
+        if action == "unavailable":
+            raise HtmlAnswer(int(argument or 503))
         if action == "hang":
             self.stopping.wait()
             raise Dropped()
@@ -152,17 +190,19 @@ class Server:
             raise Dropped()
         return action
 
-    def call(self, method, login, decode):
+    def call(self, method, login, decode, body=b""):
         """One remote call; decode turns the method's parameter list into values. Gives (return type, value)."""
         if method not in METHODS:
             raise ServerError(UNKNOWN_METHOD, f"Unknown method {method}")
         params, result, _, _ = METHODS[method]
-        garble = self.apply_control(method)
+        garble = self.apply_control(method, body)
         try:
             values = decode(params)
         except WireError as error:
             raise ServerError(BAD_REQUEST, f"Invalid parameters of {method}: {error}") from None
         answer = self.state.call(method, values, login)
+        if garble == "proxy":
+            raise HtmlAnswer(200)
         return result, answer, garble
 
 
@@ -275,7 +315,13 @@ class RpcpHandler(socketserver.StreamRequestHandler):
             kind = header["MessageType"]
             method = from_ansi(header["Method"])
             if kind == 3:
-                result, answer, garble = server.call(method, login, lambda params: rpcp_decode_params(params, body))
+                try:
+                    result, answer, garble = server.call(method, login, lambda params: rpcp_decode_params(params, body),
+                                                         body)
+                except HtmlAnswer as html:
+                    if html.status == 200:  # no proxy stands between RPCP peers: the answer is lost on the line
+                        raise Dropped() from None
+                    raise ServerError(html.status, "Service Unavailable") from None
                 self.answer(200, rpcp_encode_result(result, answer), compress_answer, keep, garble=garble)
             elif kind == 2:
                 path, _, query = method.partition("?")
@@ -442,17 +488,23 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
                 login = self.login()
                 if prefix == "xmlrpc/":
                     method, values = xml_decode_call(body)
-                    result, answer, garble = peer.call(method, login, lambda p: xml_decode_params(p, values))
+                    result, answer, garble = peer.call(method, login, lambda p: xml_decode_params(p, values), body)
                     document = xml_encode_result(result, answer)
                 else:
                     method, values = json_decode_call(body)
-                    result, answer, garble = peer.call(method, login, lambda p: json_decode_params(p, values))
+                    result, answer, garble = peer.call(method, login, lambda p: json_decode_params(p, values), body)
                     document = json_encode_result(result, answer, peer.ascii_json)
             except WireError as error:
                 raise ServerError(BAD_REQUEST, str(error)) from None
             self.send(200, media, document, compress_answer, garble=garble)
         except ServerError as error:
             self.send(200, media, self.error_document(prefix, error.code, error.message), compress_answer)
+        except HtmlAnswer as html:
+            self.send_response(html.status)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(HTML_PAGE)))
+            self.end_headers()
+            self.wfile.write(HTML_PAGE)
         except Dropped:
             self.close_connection = True
 
@@ -503,6 +555,8 @@ def parse_args(argv):
     parser.add_argument("--factory", action="store_true",
                         help="without a state file to read: start as a newly installed server")
     parser.add_argument("--json-ascii", action="store_true", help="escape every non-ASCII character in JSON")
+    parser.add_argument("--session-locks", action="store_true",
+                        help="only the session that took a lock may release it, not the account's other sessions")
     for action in Control.ACTIONS:
         parser.add_argument(f"--{action}", action="append", default=[], metavar="RULE")
     args = parser.parse_args(argv)
@@ -530,7 +584,7 @@ def watch_parent(parent):
 def main(argv=None):
     args = parse_args(argv)
     users = [tuple(user.split(":", 1)) for user in args.user]
-    state = State(args.state, users, args.factory)
+    state = State(args.state, users, args.factory, args.session_locks)
     state.save()
     control = Control({action: getattr(args, action) for action in Control.ACTIONS}, args.control)
     peer = Server(state, control, args.json_ascii)

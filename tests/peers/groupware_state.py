@@ -142,8 +142,9 @@ TREE_STORES = ("groups", "filters", "topics")
 class State:
     """Everything the server knows. One lock guards it all; every handler runs under it."""
 
-    def __init__(self, state_file=None, users=(), factory=False):
+    def __init__(self, state_file=None, users=(), factory=False, session_locks=False):
         self.lock = threading.RLock()
+        self.session_locks = session_locks
         self.state_file = state_file
         self.stores = {store: {} for store in STORES}
         self.locks = {}  # (store, id) -> login name that holds it
@@ -324,9 +325,16 @@ class State:
         self.locks[(store, ident)] = session[0]
 
     def _unlock(self, store, session, ident):
+        # A lock belongs to the session (the login with its instance identifier) that took it, and only that one
+        # may take it again; but the account may release it from any of its sessions, as a user's other client can
+        # release what a broken one left behind; with session_locks only the session that took it may.
         self._find(store, ident)
         owner = self.locks.get((store, ident))
-        if owner != session[0]:
+        if self.session_locks:
+            mine = owner == session[0]
+        else:
+            mine = owner is not None and account_name(owner).lower() == account_name(session[0]).lower()
+        if not mine:
             raise ServerError(NOT_LOCKED, f"{STORES[store][1]} id ({ident}) is not locked by you")
         del self.locks[(store, ident)]
 

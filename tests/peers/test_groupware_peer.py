@@ -245,6 +245,44 @@ class PeerTest(unittest.TestCase):
         _, media, _ = self.post("/json/", "application/json", b'{"version":"1.1","method":"x","params":[]}')
         self.assertTrue(media.startswith("text/html"))
 
+    def test_rules_that_aim_and_last(self):
+        with open(self.control_file, "w") as file:
+            json.dump({"fail": ["RpcCategories.New~Gift@2+=401"], "unavailable": ["RpcFilters.GetCompleteList@2!"]},
+                      file)
+        os.utime(self.control_file, ns=(4, 4))
+        new = lambda name: self.json_call("RpcCategories.New", [{"Name": name}])["error"]  # noqa: E731
+        # Only the calls that carry the text count, and from the second of them on each is refused.
+        self.assertEqual([None, None, 401, 401], [e and e["code"] for e in (new("Gift 1"), new("Ok"), new("Gift 2"),
+                                                                          new("Gift 3"))])
+        self.assertEqual("Invalid user name or password", new("Gift 4")["message"])
+        self.assertIsNone(self.json_call("RpcFilters.GetCompleteList", [True])["error"])
+        for method in ("RpcFilters.GetCompleteList", "RpcUsers.GetUserInfo"):  # "!": every call from then on
+            status, media, data = self.post("/json/", "application/json",
+                                            json.dumps({"version": "1.1", "method": method, "params": []}).encode())
+            self.assertEqual((503, "text/html"), (status, media))
+        status, message, _ = self.rpcp("RpcUserFields.GetList")
+        self.assertEqual((503, "Service Unavailable"), (status, message))
+        os.remove(self.control_file)
+        with open(self.control_file, "w") as file:
+            json.dump({"proxy": ["RpcCategories.New"]}, file)
+        os.utime(self.control_file, ns=(5, 5))
+        body = json.dumps({"version": "1.1", "method": "RpcCategories.New", "params": [{"Name": "Proxy"}]}).encode()
+        status, media, _ = self.post("/json/", "application/json", body)
+        self.assertEqual((200, "text/html"), (status, media))
+        os.remove(self.control_file)
+        names = [c["Name"] for c in self.json_call("RpcCategories.GetList", [True])["result"]]
+        self.assertIn("Proxy", names, "the call behind the proxy's page ran")
+
+    def test_a_lock_left_by_another_session_of_the_account(self):
+        ident = self.json_call("RpcCategories.New", [{"Name": "Verwaist"}])["result"]
+        old, new = ("A" * 32 + "-admin", "admin"), ("B" * 32 + "-admin", "admin")
+        self.assertIsNone(self.json_call("RpcCategories.Lock", [ident], auth=old)["error"])
+        locked = self.json_call("RpcCategories.Lock", [ident], auth=new)["error"]
+        self.assertEqual((423, f"Category id ({ident}) is locked by admin"), (locked["code"], locked["message"]))
+        self.assertEqual(409, self.json_call("RpcCategories.Unlock", [ident], auth=("anna", "geheim"))["error"]["code"])
+        self.assertIsNone(self.json_call("RpcCategories.Unlock", [ident], auth=new)["error"])
+        self.assertIsNone(self.json_call("RpcCategories.Lock", [ident], auth=new)["error"])
+
     def test_files(self):
         sock = socket.create_connection(("127.0.0.1", self.ports["rpcp"]))
         with sock, sock.makefile("rwb") as stream:

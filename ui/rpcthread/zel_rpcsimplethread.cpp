@@ -30,6 +30,12 @@ void TZelRpcSimpleThread::SetOnExecute(TRpcExecuteEvent handler) {
     onRpcExecute_ = std::move(handler);
 }
 
+void TZelRpcSimpleThread::SetTransferProgress(bool value) {
+    if (!Suspended()) return;
+    const std::lock_guard guard(clientLock_);
+    transferProgress_ = value;
+}
+
 bool TZelRpcSimpleThread::HasClient() const {
     const std::lock_guard guard(clientLock_);
     return client_ != nullptr;
@@ -67,24 +73,32 @@ void TZelRpcSimpleThread::RunWithClient() {
     } giveBack{*this};
     if (Finished()) return;
     TZelJobState& state = State();
-    client_->SetWorkEvents({
-        .OnWorkBegin =
-            [&state](TZelRpcClient&, TZelWorkMode, std::int64_t workCountMax) {
-                state.SetPosition(0);
-                state.SetMax(ToBar(workCountMax));
-                if (state.GetShowRate()) state.SetRateStartCounter(PerfCounter());
-            },
-        .OnWork =
-            [&state](TZelRpcClient&, TZelWorkMode, std::int64_t workCount) {
-                if (state.GetShowRate()) state.SetRateCounter(PerfCounter());
-                state.SetPosition(ToBar(workCount));
-            },
-        .OnWorkEnd =
-            [&state](TZelRpcClient&, TZelWorkMode) {
-                if (state.GetShowRate()) state.SetRateCounter(PerfCounter());
-                state.SetPosition(state.GetMax());
-            },
-    });
+    bool transferProgress = false;
+    {
+        const std::lock_guard guard(clientLock_);
+        transferProgress = transferProgress_;
+    }
+    if (transferProgress)
+        client_->SetWorkEvents({
+            .OnWorkBegin =
+                [&state](TZelRpcClient&, TZelWorkMode, std::int64_t workCountMax) {
+                    state.SetPosition(0);
+                    state.SetMax(ToBar(workCountMax));
+                    if (state.GetShowRate()) state.SetRateStartCounter(PerfCounter());
+                },
+            .OnWork =
+                [&state](TZelRpcClient&, TZelWorkMode, std::int64_t workCount) {
+                    if (state.GetShowRate()) state.SetRateCounter(PerfCounter());
+                    state.SetPosition(ToBar(workCount));
+                },
+            .OnWorkEnd =
+                [&state](TZelRpcClient&, TZelWorkMode) {
+                    if (state.GetShowRate()) state.SetRateCounter(PerfCounter());
+                    state.SetPosition(state.GetMax());
+                },
+        });
+    else
+        client_->ClearWorkEvents();
     DoExecute();
     SetSuccess(!Finished());
 }

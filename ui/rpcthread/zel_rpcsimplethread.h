@@ -27,6 +27,10 @@ public:
 
     // Takes effect only while the worker is suspended.
     void SetOnExecute(TRpcExecuteEvent handler);
+    // Whether the client's transfers set the progress (on by default). A job that reports a position of its own,
+    // such as a pass among its contacts, turns it off, so that the bytes of each call do not overwrite it. Takes
+    // effect only while the worker is suspended.
+    void SetTransferProgress(bool value);
 
     // Whether the worker holds a borrowed client at this moment.
     [[nodiscard]] bool HasClient() const;
@@ -48,4 +52,5 @@ private:
     mutable std::mutex clientLock_;
     TZelRpcClient* client_ = nullptr;
     TRpcExecuteEvent onRpcExecute_; // guarded by clientLock_
+    bool transferProgress_ = true;  // guarded by clientLock_
 };

@@ -94,6 +94,7 @@ class SyncPass : public testing::TestWithParam<Protocol> {
 protected:
     test::TempDir dir;
     std::filesystem::path stateFile = dir / "state.json";
+    std::string initialState;
     std::unique_ptr<test::PeerProcess> peer;
     std::unique_ptr<TZelRpcClient> client;
     fake::Tables erp;
@@ -124,7 +125,8 @@ protected:
                      {{"ID", 2}, {"ProfileRef", 1}, {"State", 1}, {"Username", "anna"}, {"Password", "anna"}}}},
                    {"groups", {{{"ID", 2}, {"Name", "Kontakte"}, {"WorkSpace", 3}}}},
                    {"userfields", fields}};
-        std::ofstream(stateFile) << state.dump();
+        initialState = state.dump();
+        std::ofstream(stateFile) << initialState;
 
         erp.Groups = {{{"kKundenGruppe", "1"}, {"cName", "Endkunden"}},
                       {{"kKundenGruppe", "2"}, {"cName", "H\xE4ndler"}}};
@@ -158,6 +160,29 @@ protected:
     }
 
     // Runs one pass as the program does, carrying the row versions over; the message of what ended it, or empty.
+    // Back to an empty server and no pass before, with the key maps in a folder of their own.
+    void Restart(const std::string& folder) {
+        client.reset();
+        peer.reset();
+        std::ofstream(stateFile) << initialState;
+        dataDir = dir / folder;
+        std::filesystem::create_directories(dataDir);
+        rowVersions = {};
+        saved.reset();
+        contactErrors.clear();
+    }
+
+    // How often the server holds a contact of each ERP key, counted over every item, doubles included.
+    std::map<std::string, int> CopiesOnServer() const {
+        std::map<std::string, int> copies;
+        const json server = Server();
+        for (const json& item : server["items"]) {
+            const std::string key = UserField(item, "KRVContactKey");
+            ++copies[(UserField(item, "Kontakttyp") == "Lieferant" ? "S" : "C") + key];
+        }
+        return copies;
+    }
+
     std::string RunPass(fake::Database* database = nullptr, Progress* progress = nullptr) {
         fake::Database own(erp);
         Progress ownProgress;
@@ -182,6 +207,7 @@ protected:
         hooks.CheckForUpdate = checkForUpdate;
         hooks.InstallUpdate = [&](const std::string& version) { installed.push_back(version); };
         TZelSyncPass pass(settings, dataDir, lastUpdateCheck.value_or(PerfCounter()), hooks, &log);
+        pass.CarryOver(rowVersions);
         std::string failure;
         try {
             pass.SyncPassExecute(progress != nullptr ? *progress : ownProgress, *client);
@@ -224,7 +250,7 @@ protected:
 
     std::map<std::int32_t, std::int32_t> KeyMap(const char* name) const {
         TZelSyncLog map;
-        map.LoadFromFile(dir / name);
+        map.LoadFromFile(dataDir / name);
         std::map<std::int32_t, std::int32_t> pairs;
         for (std::int32_t i = 0; i < map.Count(); ++i) pairs[map.GetItem(i).Key] = map.GetItem(i).Value;
         return pairs;
@@ -302,6 +328,108 @@ TEST_P(SyncPass, CreatesUpdatesInPlaceAndRecreatesDeletedContacts) {
     EXPECT_EQ(4U, recreated.size());
     ExpectMapsMatchServer();
     EXPECT_TRUE(contactErrors.empty());
+}
+
+// From the third supplier's New on, the server or what stands before it answers every call alike: the login is
+// refused (the password was changed on the server), the server is starting, a proxy answers with its own page (the
+// call behind it ran). None of that is the contact's failure.
+TEST_P(SyncPass, AServerThatRefusesEveryCallFromSomeCallOnLosesNoContact) {
+    fake::FiveSuppliers(erp);
+    for (fake::Row& row : erp.Suppliers) row["cEMail"] = "info@firma" + row["kLieferant"] + ".example";
+    erp.Customers = {Customer(7, 20, 1)};
+    erp.Addresses = {Address(1, 7, "Wei\xDF")};
+    const std::map<std::string, int> once{{"S1", 1}, {"S2", 1}, {"S3", 1}, {"S4", 1}, {"S5", 1}, {"C7", 1}};
+    for (const auto& [why, fault] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"login", {"--fail", "RpcItems.New@3!=401"}},
+             {"starting", {"--unavailable", "RpcItems.New@3!"}},
+             {"proxy", {"--proxy", "RpcItems.New@3!"}}}) {
+        SCOPED_TRACE(why);
+        Restart(why);
+        StartServer(fault);
+        EXPECT_NE("", RunPass());
+        EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+        EXPECT_EQ(102, rowVersions.LastSupplierRowVersion) << "the row version stays before the third supplier";
+        EXPECT_EQ(0, rowVersions.LastCustomerRowVersion);
+
+        StartServer();
+        EXPECT_EQ("", RunPass());
+        EXPECT_EQ(once, CopiesOnServer());
+        ExpectMapsMatchServer();
+    }
+}
+
+// The request that carries one supplier breaks the line, pass after pass; the suppliers before it and the customers
+// must still arrive, and it is reported once it has ended three passes.
+TEST_P(SyncPass, AContactThatBreaksEveryPassHoldsNoKindBackForEver) {
+    fake::FiveSuppliers(erp);
+    erp.Suppliers[2]["cFirma"] = "Gift GmbH";
+    erp.Customers = {Customer(7, 20, 1)};
+    erp.Addresses = {Address(1, 7, "Wei\xDF")};
+    StartServer({"--drop", "RpcItems.New~Gift GmbH"});
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_NE("", RunPass());
+        EXPECT_EQ(102, rowVersions.LastSupplierRowVersion);
+        EXPECT_TRUE(contactErrors.empty());
+    }
+    EXPECT_NE("", RunPass());
+    ASSERT_EQ(1U, contactErrors.size());
+    EXPECT_NE(std::string::npos, contactErrors[0].find("Supplier with the KRV ID [3] error: ")) << contactErrors[0];
+    EXPECT_EQ(103, rowVersions.LastSupplierRowVersion);
+    const std::string logText = LoadFileToString(dir / "Logs" / log.FileName());
+    EXPECT_NE(std::string::npos, logText.find("Supplier with the KRV ID [3] ended 3 passes in a row"));
+
+    EXPECT_EQ("", RunPass());
+    EXPECT_EQ((std::map<std::string, int>{{"S1", 1}, {"S2", 1}, {"S4", 1}, {"S5", 1}, {"C7", 1}}), CopiesOnServer());
+    EXPECT_EQ(1U, contactErrors.size());
+
+    // Once it changes in the ERP, it is tried again; a contact that fails only now and then is never given up.
+    erp.Suppliers[2]["cFirma"] = "Gut GmbH";
+    erp.Suppliers[2]["bRowversion"] = Rv(200);
+    EXPECT_EQ("", RunPass());
+    EXPECT_EQ(1, CopiesOnServer()["S3"]);
+}
+
+// A pass of an earlier run of the program broke off between Lock and Unlock: the lock of its session is still on
+// the server. It is the program's own user's, so it does not cost the contact its change.
+TEST_P(SyncPass, ALockLeftByABrokenPassOfTheProgramsOwnUserLosesNoChange) {
+    fake::FiveSuppliers(erp);
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    const std::int32_t second = Contacts()["S2"]["ID"];
+    {
+        auto earlier = std::unique_ptr<TZelRpcClient>(client.release());
+        StartServer();
+        earlier->Port = client->Port;
+        earlier->UserName = "FEDCBA9876543210FEDCBA9876543210-sync";
+        TRpcItems(*earlier).Lock(second);
+    }
+    erp.Suppliers[1]["cFirma"] = "Zweite Firma";
+    erp.Suppliers[1]["bRowversion"] = Rv(300);
+    ASSERT_EQ("", RunPass());
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+    EXPECT_EQ("Zweite Firma", Contacts()["S2"]["Properties"]["Contact"]["Company"]);
+    EXPECT_TRUE(Server()["locks"].empty()) << Server()["locks"].dump();
+    EXPECT_EQ(5U, Server()["items"].size());
+
+    // A server that lets only the session that took a lock release it: the pass ends before the contact, and once
+    // the dead session's lock is gone (here: the server restarted), the next pass writes it.
+    {
+        auto earlier = std::unique_ptr<TZelRpcClient>(client.release());
+        StartServer({"--session-locks"});
+        earlier->Port = client->Port;
+        earlier->UserName = "00000000000000000000000000000000-sync";
+        TRpcItems(*earlier).Lock(second);
+    }
+    erp.Suppliers[1]["cFirma"] = "Dritte Firma";
+    erp.Suppliers[1]["bRowversion"] = Rv(400);
+    const std::string failure = RunPass();
+    EXPECT_NE(std::string::npos, failure.find("the server keeps the lock")) << failure;
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+    EXPECT_EQ(300, rowVersions.LastSupplierRowVersion);
+    StartServer({"--session-locks"});
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ("Dritte Firma", Contacts()["S2"]["Properties"]["Contact"]["Company"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, SyncPass,

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -29,6 +30,7 @@
 #include "app/settings/settings_file.h"
 #include "app/window/zel_contactfilter.h"
 #include "app/window/zel_contactgroups.h"
+#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_pagetree.h"
@@ -291,6 +293,34 @@ TEST_F(MainWindowPeers, ARefusedDatabaseLoginShowsWhyAndKeepsTheTicks) {
     ASSERT_EQ(tree.topLevelItemCount(), 2);
     EXPECT_EQ(tree.topLevelItem(0)->childCount(), 0);
     EXPECT_EQ(main_->GatherSettings().ContactFilter.CustomerGroups.GetCommaText(), "2");
+}
+
+TEST_F(MainWindowPeers, ThePassBarShowsThePositionAmongTheContactsNotTheBytesOfACall) {
+    // The second supplier's New never gets its answer, so the pass stands at that contact.
+    GroupwareRules(R"({"hang": ["RpcItems.New@2"]})");
+    const std::string count = erp_.Sql(R"(SELECT COUNT(*) FROM "dbo"."tlieferant" WHERE cAktiv = 'Y';)");
+    const int suppliers = json::parse(count.substr(0, count.find('\n')))["rows"][0][0];
+    ASSERT_GE(suppliers, 2);
+    auto* bar = status_->findChild<QProgressBar*>(QStringLiteral("cxProgressBar"));
+    ASSERT_NE(bar, nullptr);
+    auto* active = main_->TrayMenu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
+    active->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == suppliers && bar->value() == 1; }, 30000))
+        << bar->value() << " of " << bar->maximum() << ", " << bar->text().toStdString();
+    EXPECT_EQ(bar->text().toStdString(), std::to_string(RoundHalfEven(100.0 / suppliers)) + "%");
+    active->trigger(); // switching off ends the call that waits
+    EXPECT_FALSE(main_->SyncRunning());
+}
+
+TEST_F(MainWindowPeers, ASupplierThatBreaksEveryPassHoldsTheCustomersBackForThreePassesOnly) {
+    // The line breaks at every request that carries this supplier.
+    GroupwareRules(R"({"drop": ["RpcItems.New~bestellung@grosshandel-weissenfels.de"]})");
+    for (int pass = 1; pass <= 3; ++pass) {
+        RunPass();
+        EXPECT_TRUE(ExportedCustomers().empty()) << pass;
+    }
+    RunPass();
+    EXPECT_EQ(Keys(ExportedCustomers()), ErpCustomers({1, 2, 3, 4}, {}));
 }
 
 TEST_F(MainWindowPeers, TheChosenContactGroupReceivesNewContactsAndAnOutageKeepsIt) {

@@ -108,6 +108,29 @@ TEST_F(RpcSimpleThread, TheJobGetsAPooledClientAndItsTransfersBecomeProgress) {
     pool_.Release(next);
 }
 
+TEST_F(RpcSimpleThread, AJobWithAPositionOfItsOwnKeepsItThroughItsCalls) {
+    AnsweringServer answering(300000);
+    UsePort(answering.server.Port());
+    TZelSimpleThreadProgress after;
+    Ends ends;
+    auto thread = TZelRpcSimpleThread::Create(form_.get(), lock_, pool_);
+    ends.Attach(*thread);
+    thread->SetTransferProgress(false);
+    thread->SetOnExecute([&](TZelJobProgress& job, TZelRpcClient& client) {
+        job.SetMax(30);
+        job.SetPosition(12); // the thirteenth of thirty contacts
+        std::string response;
+        client.Call("RpcInfo.GetVersion", "", response);
+        client.Call("RpcInfo.GetVersion", "", response);
+        after = thread->State().Snapshot();
+    });
+    thread->Resume();
+    ASSERT_TRUE(WaitForMain([&] { return ends.Terminates == 1; }));
+    EXPECT_TRUE(ends.Success);
+    EXPECT_EQ(after.Max, 30);
+    EXPECT_EQ(after.Position, 12);
+}
+
 TEST_F(RpcSimpleThread, AWorkerWaitsForAFreeClientAndStartsWhenOneIsGivenBack) {
     pool_.PoolSize = 1;
     TZelRpcClient* held = pool_.Acquire();
