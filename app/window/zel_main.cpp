@@ -127,13 +127,14 @@ TZelMain::~TZelMain() {
 }
 
 void TZelMain::StopWork() {
-    if (stopped_) return;
-    if (SyncActive()) {
+    if (!stopped_ && SyncActive()) {
         active_->setChecked(false);
         dxBBActiveClick();
     }
-    // Workers of the connection tests and the other jobs end here too, before what they use goes.
+    // Workers of the connection tests and the other jobs end here too, before what they use goes. Again at the
+    // destruction: a worker whose message was open when the session ended could only end once that had closed.
     if (SimpleThreadManager != nullptr) SimpleThreadManager->AbortAll();
+    if (stopped_) return;
     Log("KRV-Fenwix stopped");
     stopped_ = true;
 }
@@ -241,6 +242,8 @@ void TZelMain::UpdateCaption() {
 }
 
 void TZelMain::ShowOrStart() {
+    // The session may end while a message of the start-up is open; nothing opens after that.
+    if (terminating_) return;
     UpdateCaption();
     if (settings_.InitialSetup) {
         saveAndClose_->setVisible(false);
@@ -294,15 +297,12 @@ void TZelMain::reject() {
 
 void TZelMain::Terminate() {
     terminating_ = true;
-    // Every modal window gives way, so that the event loops under it unwind.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(window);
-        if (dialog != nullptr && dialog != this && dialog->isVisible()) dialog->done(QDialog::Rejected);
-    }
     if (isVisible()) {
         closing_ = true;
         close();
     }
+    // Every other modal window gives way too, so that the event loops under it unwind.
+    CloseAllDialogsForGood();
     if (ZelStatus != nullptr) ZelStatus->hide();
     QCoreApplication::quit();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
