@@ -52,6 +52,15 @@ void TZelForm::changeEvent(QEvent* event) {
         MoveFullyOnScreen(this);
 }
 
+void CentreOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr) return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+    MoveFullyOnScreen(window);
+}
+
 void MoveFullyOnScreen(QWidget* window) {
     const QScreen* screen = window->screen();
     if (screen == nullptr) return;

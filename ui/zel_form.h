@@ -40,6 +40,9 @@ private:
     bool translated_ = false;
 };
 
+// Moves a window so that its frame lies in the middle of the available area of its screen.
+void CentreOnScreen(QWidget* window);
+
 // Moves a window so that its frame lies wholly within the available area of its screen, where it fits.
 void MoveFullyOnScreen(QWidget* window);
 

@@ -291,6 +291,23 @@ void TZelMain::closeEvent(QCloseEvent* event) {
     done(QDialog::Rejected);
 }
 
+void TZelMain::showEvent(QShowEvent* event) {
+    TZelForm::showEvent(event);
+    // The keyboard works from the first moment, Ctrl+Tab among the pages included.
+    if (focusWidget() == nullptr || !focusWidget()->isVisible()) {
+        QWidget* page = pageControl_->currentWidget();
+        QWidget* first = page;
+        do {
+            first = first->nextInFocusChain();
+        } while (first != page && !((first->focusPolicy() & Qt::TabFocus) != 0 && first->isVisibleTo(page) &&
+                                    first->isEnabled() && page->isAncestorOf(first)));
+        if (first != page) first->setFocus(Qt::TabFocusReason);
+    }
+    CentreOnScreen(this);
+    // The first time, the frame's size is known only once the window is on screen.
+    QTimer::singleShot(0, this, [this] { CentreOnScreen(this); });
+}
+
 void TZelMain::reject() {
     close();
 }
