@@ -276,16 +276,22 @@ void TZelMain::ShowOrStart() {
     }
 }
 
+bool TZelMain::WorkerNeedsWindow() const {
+    // The pass's worker belongs to the window too, yet runs on while the window is closed.
+    return SimpleThreadManager != nullptr && SimpleThreadManager->HasThreadsOfOwner(this) && !SyncActive();
+}
+
 void TZelMain::closeEvent(QCloseEvent* event) {
     if (closing_) {
         closing_ = false;
-    } else if (settings_.InitialSetup) {
-        // Closing the set-up ends the program, also while its download or the archive set-up is pending.
-        Terminate();
-    } else if (SimpleThreadManager != nullptr && SimpleThreadManager->HasThreadsOfOwner(this) && !SyncActive()) {
-        // A connection test or a list that is being loaded still needs the window.
+    } else if (WorkerNeedsWindow()) {
+        // A connection test, a list that is being loaded or the set-up still needs the window; its result would
+        // otherwise appear with no window behind it.
         event->ignore();
         return;
+    } else if (settings_.InitialSetup) {
+        // Closing the set-up ends the program.
+        Terminate();
     }
     event->accept();
     done(QDialog::Rejected);

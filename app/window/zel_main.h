@@ -140,6 +140,8 @@ private:
     void StoreRowVersions(const TSettings& settings);
     void TakeRowVersions(TSettings& settings) const;
 
+    // A worker of the window runs, and the window may not close before it has ended.
+    [[nodiscard]] bool WorkerNeedsWindow() const;
     void UpdateCaption();
     void CreateMenus();
     void CreateTray();

@@ -90,8 +90,10 @@ void TZelMain::CreateMenus() {
     saveAndClose_->SetCaption(AnsiToQString("Speichern und schließen"_ansi));
     saveAndClose_->setIcon(ImageList16().Icon(ii16SaveAndClose));
     connect(saveAndClose_, &QAction::triggered, this, [this] {
+        // Every way of closing takes the close box's path, refusal included.
+        if (WorkerNeedsWindow()) return;
         SaveSettings();
-        done(mrOk);
+        close();
     });
     // A menu bar shows an entry's picture instead of its caption; these two buttons show both.
     QToolButton* save = NewBarButton(menuBar_, "dxBBSaveAndCloseButton", saveAndClose_);

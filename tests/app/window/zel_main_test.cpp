@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -5,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -429,6 +432,58 @@ TEST_F(MainWindowTest, EscapeClosesTheSettingsWindowAsItsCloseBoxDoes) {
     QTest::keyClick(Child<QSpinBox>("cxEditInterval"), Qt::Key_Escape);
     EXPECT_FALSE(main_->isVisible());
     EXPECT_FALSE(main_->Terminating());
+}
+
+// A connection test or a list being loaded still needs the window: whichever way the window is closed, it stays, in
+// the set-up too, and nothing is saved; once the worker has ended, it closes.
+TEST_F(MainWindowTest, EveryWayOfClosingWaitsForAWorkerOfTheWindow) {
+    struct Way {
+        const char* Name;
+        bool InSetup;
+        std::function<void(TZelMain&)> Close;
+    };
+    const Way ways[] = {
+        {"bar button", false,
+         [](TZelMain& main) { main.findChild<TdxBarButtonEx*>(QStringLiteral("dxBBSaveAndClose"))->trigger(); }},
+        {"Esc", false, [](TZelMain& main) { QTest::keyClick(&main, Qt::Key_Escape); }},
+        {"close box", false, [](TZelMain& main) { main.close(); }},
+        {"Esc in the set-up", true, [](TZelMain& main) { QTest::keyClick(&main, Qt::Key_Escape); }},
+        {"close box in the set-up", true, [](TZelMain& main) { main.close(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        main_.reset();
+        // Without a settings file the program starts in the set-up.
+        std::filesystem::remove(SettingsFileName(place_.DataDir));
+        if (!way.InSetup) {
+            TSettings stored;
+            stored.InitialSetup = false;
+            stored.Interval = 17;
+            Store(stored);
+        }
+        Start();
+        main_->show();
+        Child<QSpinBox>("cxEditInterval")->setValue(23);
+        std::atomic<bool> released{false};
+        auto worker = TZelSimpleThread::Create(main_.get(), nullptr);
+        worker->SetOnExecute([&released](TZelJobProgress& job) {
+            while (!released && !job.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        worker->Resume();
+
+        way.Close(*main_);
+        EXPECT_TRUE(main_->isVisible());
+        EXPECT_FALSE(main_->Terminating());
+        if (!way.InSetup) {
+            EXPECT_EQ(LoadSettings(place_).Settings.Interval, 17);
+        }
+
+        released = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !threads_.HasThreadsOfOwner(main_.get()); }));
+        way.Close(*main_);
+        EXPECT_FALSE(main_->isVisible());
+        EXPECT_EQ(main_->Terminating(), way.InSetup);
+    }
 }
 
 } // namespace
