@@ -56,6 +56,7 @@ protected:
                                            "24", "--SetDockType", "true", "--SetPartialStrut", "true"});
 
         // Every connection field filled and no activation at start: the program goes straight to the tray.
+        fs::create_directories(dir_ / "home");
         fs::create_directories(dir_ / "run");
         fs::permissions(dir_ / "run", fs::perms::owner_all);
         place_.DataDir = dir_ / "data" / "VOLANDRIX";
@@ -81,6 +82,9 @@ protected:
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"XDG_DATA_HOME", (dir_ / "data").string()},
                 {"XDG_CONFIG_HOME", (dir_ / "config").string()},
+                {"XDG_CACHE_HOME", (dir_ / "cache").string()},
+                {"XDG_STATE_HOME", (dir_ / "state").string()},
+                {"HOME", (dir_ / "home").string()},
                 {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
                 {"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()},
                 {"LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string()},

@@ -49,7 +49,7 @@ namespace {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+        home_ = std::make_unique<test::PrivateHome>(dir_.path());
         setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
         place_.DataDir = dir_ / "VOLANDRIX";
         place_.ProgramFile = dir_ / "Fenwix";
@@ -86,6 +86,7 @@ protected:
     }
 
     test::TempDir dir_;
+    std::unique_ptr<test::PrivateHome> home_;
     TSettingsPlace place_;
     TZelRpcClientManager pool_;
     TZelSimpleThreadManager threads_;
