@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
+#include "app/window/zel_pages.h"
 #include "app/window/zel_session.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "tests/support/test_support.h"
@@ -485,6 +487,35 @@ TEST_F(MainWindowTest, EveryWayOfClosingWaitsForAWorkerOfTheWindow) {
         EXPECT_FALSE(main_->isVisible());
         EXPECT_EQ(main_->Terminating(), way.InSetup);
     }
+}
+
+// A key is never sent with a blank in it: a typed blank takes no position, and a pasted key, however it was
+// copied, keeps its dashes where they belong.
+TEST_F(MainWindowTest, TheInstallationKeyTakesNoBlank) {
+    Start();
+    main_->show();
+    auto* key = Child<QLineEdit>("cxMaskEditToken");
+    auto* setup = Child<QPushButton>("cxButtonSetup1");
+    key->setFocus();
+    key->setCursorPosition(0);
+    QTest::keyClicks(key, QStringLiteral("ABCDEFG HIJKLMNOPQRSTUVWXYZ0123456"));
+    EXPECT_EQ(key->text(), QStringLiteral("ABCDEFGH-IJKLMNOP-QRSTUVWX-YZ012345"));
+    EXPECT_TRUE(setup->isEnabled());
+
+    for (const QString& pasted : {QStringLiteral(" ABCDEFGH-IJKLMNOP-QRSTUVWX-YZ012345"),
+                                  QStringLiteral("ABCDEFGH-IJKLMNOP-QRSTUVWX-YZ012345\r\n")}) {
+        key->clear();
+        QApplication::clipboard()->setText(pasted);
+        key->setCursorPosition(0);
+        QTest::keyClick(key, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(key->text(), QStringLiteral("ABCDEFGH-IJKLMNOP-QRSTUVWX-YZ012345")) << pasted.toStdString();
+    }
+
+    key->clear();
+    key->setCursorPosition(0);
+    QTest::keyClicks(key, QStringLiteral("ABCDEFGH IJKLMNOPQRSTUVWXYZ01234 "));
+    EXPECT_FALSE(setup->isEnabled()) << key->text().toStdString();
+    EXPECT_EQ(main_->SetupPage().InstallationKey().find(' '), std::string::npos);
 }
 
 } // namespace
