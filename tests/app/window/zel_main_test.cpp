@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include "app/settings/settings_file.h"
+#include "app/window/zel_contactfilter.h"
 #include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
@@ -215,15 +217,15 @@ TEST_F(MainWindowTest, AnUnreadableSettingsFileIsReportedAndNeverReplaced) {
     EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
 }
 
-// The German texts of the window, from the shipped German file, that the English file does not share.
-std::map<std::string, std::string> ClassProperties(const std::filesystem::path& file) {
+// The keys and values of one section of a shipped language file.
+std::map<std::string, std::string> Section(const std::filesystem::path& file, const std::string& name) {
     std::ifstream in(file, std::ios::binary);
     std::map<std::string, std::string> values;
     bool inSection = false;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.starts_with('[')) {
-            inSection = line == "[ClassProperties]";
+            inSection = line == "[" + name + "]";
         } else if (const auto equals = line.find('='); inSection && equals != std::string::npos) {
             values[line.substr(0, equals)] = line.substr(equals + 1);
         }
@@ -231,6 +233,11 @@ std::map<std::string, std::string> ClassProperties(const std::filesystem::path& 
     return values;
 }
 
+std::map<std::string, std::string> ClassProperties(const std::filesystem::path& file) {
+    return Section(file, "ClassProperties");
+}
+
+// The German texts of the window, from the shipped German file, that the English file does not share.
 std::set<std::string> GermanOnlyTexts() {
     const auto german = ClassProperties(GetLanguagesFolder() / "Fenwix_Deutsch.vxLang");
     const auto english = ClassProperties(GetLanguagesFolder() / "Fenwix_English.vxLang");
@@ -244,6 +251,38 @@ std::set<std::string> GermanOnlyTexts() {
 
 std::string Ansi(const QString& text) {
     return QStringToAnsi(text);
+}
+
+// A window's texts are read from the class properties, each under the name of a control that the window has; a
+// control's text among the strings would never be read.
+TEST_F(MainWindowTest, EveryWindowKeyOfTheLanguageFilesNamesAControlWhereItIsRead) {
+    Start();
+    auto control = [this](const std::string& key) -> QObject* {
+        const auto dot = key.find('.');
+        const std::string cls = key.substr(0, dot);
+        const std::string name = key.substr(dot + 1, key.find('.', dot + 1) - dot - 1);
+        QObject* form = cls == "TZelMain"     ? static_cast<QObject*>(main_.get())
+                        : cls == "TZelStatus" ? static_cast<QObject*>(status_.get())
+                                              : main_->findChild<QObject*>(QString::fromStdString(cls.substr(1)));
+        if (form == nullptr) form = &main_->ContactFilter();
+        // Two parts name a property of the window itself.
+        if (std::count(key.begin(), key.end(), '.') == 1) return form;
+        return form->findChild<QObject*>(QString::fromStdString(name));
+    };
+    for (const char* name : {"Fenwix_Deutsch.vxLang", "Fenwix_English.vxLang"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = GetLanguagesFolder() / name;
+        for (const auto& [key, value] : ClassProperties(file)) EXPECT_NE(control(key), nullptr) << key;
+        for (const auto& [key, value] : Section(file, "Strings")) {
+            if (std::count(key.begin(), key.end(), '.') >= 2 && key.starts_with("TZelMain.")) {
+                EXPECT_EQ(control(key), nullptr) << key << " is a control's text among the strings";
+            }
+        }
+    }
+
+    main_->SwitchLanguage(GetLanguagesFolder() / "Fenwix_English.vxLang");
+    EXPECT_EQ(Child<QLabel>("cxLabelSetupTitle")->text().toStdString(), "KRV-Fenwix set-up");
+    EXPECT_EQ(Child<QWidget>("ZelIconButtonPaste")->toolTip().toStdString(), "Paste from clipboard");
 }
 
 TEST_F(MainWindowTest, SwitchingToEnglishLeavesNoGermanTextAndIsStoredAtOnce) {
