@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include "app/pagejobs/zel_connectiontests.h"
 #include "app/settings/settings.h"
 #include "app/settings/settings_file.h"
+#include "foundation/datetime.h"
 #include "ui/zel_form.h"
 
 class QAction;
@@ -164,6 +166,8 @@ private:
     void SyncPassProgress(const TZelSimpleThreadProgress& progress);
     // The time of the next pass and the countdown to it, in full.
     void ShowNextRun(TCountdownMoment moment);
+    // The time of the last ShowNextRun, in the language in force.
+    [[nodiscard]] std::string NextRunText() const;
     void ShowProblems(const TLoadedSettings& loaded);
     void CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result);
     // The updater's check of the maker's release list, with the deployment's values.
@@ -202,6 +206,8 @@ private:
     bool mouseOverTray_ = false;
     bool suspended_ = false;
     std::int64_t lastUpdateCheck_ = 0;
+    // The time of the next pass that the status window shows, once it shows one.
+    std::optional<TDateTime> nextRun_;
     int secondsLeft_ = 0;
 
     // The window.

@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include "app/window/zel_contactfilter.h"
 #include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
@@ -305,8 +306,18 @@ void TZelMain::SwitchLanguage(const std::filesystem::path& fileName) {
     SetResStrings();
     // The texts that the window sets itself follow the language too.
     UpdateCaption();
+    contactFilter_->RetranslateRoots();
     if (!SyncActive() && !syncRunning_ && ZelStatus != nullptr) {
         ZelStatus->ResetStatus(ZelLangText("TZelMain.Inactive", "KRV-Fenwix ist inaktiv."));
+    } else if (SyncActive() && !syncRunning_ && nextRun_ && ZelStatus != nullptr) {
+        ZelStatus->SetStatusText(NextRunText());
+    }
+    // The menu bar places its corner buttons only when it is laid out; their texts have just changed length.
+    for (const Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner}) {
+        if (QWidget* button = menuBar_->cornerWidget(corner)) {
+            button->adjustSize();
+            menuBar_->setCornerWidget(button, corner);
+        }
     }
     SaveLanguage(place_.DataDir, ZelLang->Global().Locale);
 }

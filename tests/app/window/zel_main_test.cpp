@@ -27,6 +27,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include "app/settings/settings_file.h"
 #include "app/window/zel_contactfilter.h"
@@ -394,6 +396,56 @@ TEST_F(MainWindowTest, SwitchingOnRunsAPassAtOnceCountsDownAndShowsErrorsOnlyWhi
     Q_EMIT main_->WMUser(); // a contact error that arrives after the switch-off
     QCoreApplication::processEvents();
     EXPECT_EQ(message->text(), QStringLiteral("-"));
+}
+
+// What the window set before a switch of the language follows the switch as well, and keeps its whole text: the
+// status beside the countdown, the filter's roots, the bar button.
+TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
+    TSettings stored;
+    stored.InitialSetup = false;
+    stored.Connection.Host = "127.0.0.1";
+    stored.Connection.Port = test::FreePort(); // nobody answers: the pass fails at its first call
+    stored.Connection.UseEncryption = false;
+    stored.Connection.Username = "sync";
+    stored.Connection.Password = "Kennwort";
+    Store(stored);
+    Start();
+    main_->show();
+    const std::filesystem::path english = GetLanguagesFolder() / "Fenwix_English.vxLang";
+    const std::filesystem::path german = GetLanguagesFolder() / "Fenwix_Deutsch.vxLang";
+    auto* filter = main_->ContactFilter().findChild<QTreeWidget*>(QStringLiteral("cxTLFilter"));
+    ASSERT_NE(filter, nullptr);
+    main_->ContactFilter().FillTree({}, {});
+    auto* save = Child<QToolButton>("dxBBSaveAndCloseButton");
+    auto* statusText = status_->findChild<QLabel*>(QStringLiteral("cxLabelStatus"));
+    auto* active = main_->TrayMenu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
+    active->setChecked(true);
+    main_->dxBBActiveClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->SyncRunning(); }, 30000));
+    ASSERT_TRUE(statusText->text().startsWith(QString::fromUtf8("Nächster Abgleich: ")));
+
+    auto roots = [filter] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < filter->topLevelItemCount(); ++i) {
+            texts.push_back(filter->topLevelItem(i)->text(TZelContactFilter::kNameColumn).toStdString());
+        }
+        return texts;
+    };
+    main_->SwitchLanguage(english);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(statusText->text().startsWith(QStringLiteral("Next synchronisation: ")))
+        << statusText->text().toStdString();
+    EXPECT_EQ(roots(), (std::vector<std::string>{"Groups", "Categories"}));
+    EXPECT_GE(save->width(), save->sizeHint().width());
+
+    main_->SwitchLanguage(german);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(statusText->text().startsWith(QString::fromUtf8("Nächster Abgleich: ")))
+        << statusText->text().toStdString();
+    EXPECT_EQ(roots(), (std::vector<std::string>{"Gruppen", "Kategorien"}));
+    EXPECT_GE(save->width(), save->sizeHint().width()) << save->text().toStdString();
+    active->setChecked(false);
+    main_->dxBBActiveClick();
 }
 
 TEST_F(MainWindowTest, TheBarButtonsShowTheirPicturesAndTheSaveButtonFollowsItsEntry) {
