@@ -234,7 +234,8 @@ void TZelMain::SaveSettings() {
 }
 
 void TZelMain::UpdateCaption() {
-    if (settings_.InitialSetup) {
+    // The set-up mode lasts until the settings are saved, also once the settings pages have been opened by hand.
+    if (settings_.InitialSetup && pageControl_->isTabVisible(pageControl_->indexOf(setupPage_))) {
         setWindowTitle(AnsiToQString(ZelLangText("TZelMain.CaptionInitialSetup", "Ersteinrichtung KRV-Fenwix")));
     } else {
         setWindowTitle(AnsiToQString(ZelLangText("TZelMain.CaptionSettings", "Einstellungen für KRV-Fenwix"_ansi)));
@@ -244,12 +245,12 @@ void TZelMain::UpdateCaption() {
 void TZelMain::ShowOrStart() {
     // The session may end while a message of the start-up is open; nothing opens after that.
     if (terminating_) return;
-    UpdateCaption();
     if (settings_.InitialSetup) {
         saveAndClose_->setVisible(false);
         for (int i = 0; i < pageControl_->count(); ++i) {
             pageControl_->setTabVisible(i, pageControl_->widget(i) == setupPage_);
         }
+        UpdateCaption();
         pageControl_->setCurrentWidget(setupPage_);
         if (!isVisible()) exec();
         return;
@@ -258,6 +259,7 @@ void TZelMain::ShowOrStart() {
     for (int i = 0; i < pageControl_->count(); ++i) {
         pageControl_->setTabVisible(i, pageControl_->widget(i) != setupPage_);
     }
+    UpdateCaption();
     pageControl_->setCurrentWidget(settingsPage_);
 
     const bool complete =

@@ -448,6 +448,14 @@ TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
     main_->dxBBActiveClick();
 }
 
+TEST_F(MainWindowTest, TheSettingsReachedFromTheSetUpKeepTheirCaptionThroughASwitchOfTheLanguage) {
+    Start();
+    main_->show();
+    Child<QPushButton>("cxButtonSetup2")->click();
+    main_->SwitchLanguage(GetLanguagesFolder() / "Fenwix_English.vxLang");
+    EXPECT_EQ(main_->windowTitle().toStdString(), "KRV-Fenwix settings");
+}
+
 TEST_F(MainWindowTest, TheBarButtonsShowTheirPicturesAndTheSaveButtonFollowsItsEntry) {
     Start();
     for (const char* name : {"dxBBSettings", "dxBBExit", "dxBBInfo", "dxBBSaveAndClose"}) {
