@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/window/zel_contactfilter.h"
 #include "app/window/zel_contactgroups.h"
@@ -311,9 +312,9 @@ void TZelMain::showEvent(QShowEvent* event) {
                                     first->isEnabled() && page->isAncestorOf(first)));
         if (first != page) first->setFocus(Qt::TabFocusReason);
     }
-    CentreOnScreen(this);
-    // The first time, the frame's size is known only once the window is on screen.
-    QTimer::singleShot(0, this, [this] { CentreOnScreen(this); });
+    // Qt centres a dialog itself once it knows the frame; before the window manager has framed the window the
+    // first time, its inside is centred here, else it would open near the top.
+    if (windowHandle() == nullptr || windowHandle()->frameMargins().isNull()) CentreOnScreen(this);
 }
 
 void TZelMain::reject() {
