@@ -2,13 +2,37 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QEvent>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 
 #include "ui/zel_lang.h"
 
+namespace {
+
+bool dialogsClosed = false;
+
+} // namespace
+
 TZelForm::TZelForm(QWidget* parent) : QDialog(parent) {}
+
+int TZelForm::exec() {
+    if (dialogsClosed) return QDialog::Rejected;
+    return QDialog::exec();
+}
+
+void CloseAllDialogsForGood() {
+    dialogsClosed = true;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog != nullptr && dialog->isVisible()) dialog->done(QDialog::Rejected);
+    }
+}
+
+bool DialogsClosedForGood() {
+    return dialogsClosed;
+}
 
 bool TZelForm::event(QEvent* event) {
     if (event->type() == QEvent::Polish && !translated_) {
@@ -26,6 +50,15 @@ void TZelForm::changeEvent(QEvent* event) {
     if ((old & (Qt::WindowMinimized | Qt::WindowMaximized)) != 0 &&
         (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) == 0)
         MoveFullyOnScreen(this);
+}
+
+void CentreOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (screen == nullptr) return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+    MoveFullyOnScreen(window);
 }
 
 void MoveFullyOnScreen(QWidget* window) {

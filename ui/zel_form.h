@@ -29,6 +29,9 @@ class TZelForm : public QDialog {
 public:
     explicit TZelForm(QWidget* parent = nullptr);
 
+    // Returns at once, rejected, once the program has closed its dialogs for good.
+    int exec() override;
+
 protected:
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -37,5 +40,14 @@ private:
     bool translated_ = false;
 };
 
+// Moves a window so that its frame lies in the middle of the available area of its screen.
+void CentreOnScreen(QWidget* window);
+
 // Moves a window so that its frame lies wholly within the available area of its screen, where it fits.
 void MoveFullyOnScreen(QWidget* window);
+
+// The program ends: every dialog that is open closes, and none of the program's own opens any more, so that the
+// event loop of each unwinds and nothing asks the user anything on the way out. For good: the program does not go
+// on after this.
+void CloseAllDialogsForGood();
+[[nodiscard]] bool DialogsClosedForGood();

@@ -330,9 +330,18 @@ void TZelSimpleThreadManager::AbortAll() {
             if (thread->Suspended()) thread->Resume();
         }
     }
-    while (HasThreads()) WaitStep(50);
+    while (HasThreadsToWaitFor()) WaitStep(50);
     Reap();
     UpdateTimer();
+}
+
+bool TZelSimpleThreadManager::HasThreadsToWaitFor() const {
+    const std::lock_guard guard(lock_);
+    const std::lock_guard callsGuard(callsLock_);
+    return std::any_of(threads_.begin(), threads_.end(), [this](const auto& thread) {
+        return std::find(runningCallers_.begin(), runningCallers_.end(), thread->thread_.get_id()) ==
+               runningCallers_.end();
+    });
 }
 
 void TZelSimpleThreadManager::WaitStep(int milliseconds) {
@@ -351,7 +360,7 @@ void TZelSimpleThreadManager::Synchronize(const std::function<void()>& call) {
         call();
         return;
     }
-    TQueuedCall item{call};
+    TQueuedCall item{call, std::this_thread::get_id()};
     {
         const std::lock_guard guard(callsLock_);
         calls_.push_back(&item);
@@ -372,6 +381,7 @@ void TZelSimpleThreadManager::RunQueuedCalls() {
             if (calls_.empty()) return;
             item = calls_.front();
             calls_.pop_front();
+            runningCallers_.push_back(item->Caller);
         }
         std::exception_ptr failure;
         try {
@@ -381,6 +391,7 @@ void TZelSimpleThreadManager::RunQueuedCalls() {
         }
         {
             const std::lock_guard guard(callsLock_);
+            runningCallers_.erase(std::find(runningCallers_.begin(), runningCallers_.end(), item->Caller));
             item->Failure = failure;
             item->Done = true;
         }

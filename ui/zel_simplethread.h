@@ -187,7 +187,9 @@ public:
     void AbortThread(std::uint64_t threadId);
     // Queues AbortThread for the main thread, so that the abort never runs inside the handler that asked for it.
     void PostAbortThread(std::uint64_t threadId);
-    // Aborts every worker, then waits, without limit, until each has ended. Main thread.
+    // Aborts every worker, then waits, without limit, until each has ended. Main thread. A worker whose call into
+    // the main thread is running lower on the same stack (a handler that shows a message, in whose event loop this
+    // is called) cannot end before this returns and the stack unwinds: it is not waited for, and ends after that.
     void AbortAll();
     // Main thread: waits at most milliseconds for a worker's main-thread call and runs those queued.
     void WaitStep(int milliseconds);
@@ -203,10 +205,14 @@ public:
 private:
     struct TQueuedCall {
         std::function<void()> Call;
+        std::thread::id Caller;
         std::exception_ptr Failure;
         bool Done = false;
     };
 
+    // Whether a registered worker could still end while the main thread waits: any whose call into the main
+    // thread is not running right now.
+    [[nodiscard]] bool HasThreadsToWaitFor() const;
     void TimerTick();
     void UpdateTimer();
     // Joins the threads of workers that have unregistered and lets them go.
@@ -218,9 +224,11 @@ private:
     std::vector<std::shared_ptr<TZelSimpleThread>> threads_;
     std::vector<std::shared_ptr<TZelSimpleThread>> ended_;
 
-    std::mutex callsLock_;
+    mutable std::mutex callsLock_;
     std::condition_variable callsWake_;
     std::deque<TQueuedCall*> calls_;
+    // The threads whose calls run in the main thread now, the innermost last; they wait for those to return.
+    std::vector<std::thread::id> runningCallers_;
     std::uint64_t unregistered_ = 0; // counts the workers that have unregistered, for WaitStep
 };
 

@@ -10,9 +10,11 @@
 #include "app/settings/settings_file.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
+#include "app/window/zel_session.h"
 #include "foundation/zel_utils.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "ui/zel_folders.h"
+#include "ui/zel_form.h"
 #include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_qttexts.h"
@@ -75,8 +77,16 @@ int main(int argc, char* argv[]) {
                 data.emplace();
                 window = std::make_unique<TZelMain>(pool, DefaultSettingsPlace(GetSkinsFolder()));
             } catch (const std::exception& e) {
+                // The end of the session closes the message too: a log-off is never held up by it.
+                TZelSession session;
+                bool ended = false;
+                QObject::connect(&session, &TZelSession::EndSession, [&ended](bool ending) {
+                    if (!ending) return;
+                    ended = true;
+                    CloseAllDialogsForGood();
+                });
                 ShowMessageDlg("KRV-Fenwix", e.what(), mkError, {mrOk});
-                return 1;
+                return ended ? 0 : 1;
             }
             // The language is loaded with the settings, so the refusal speaks it.
             if (!TZelData::CheckOperatingSystem()) return 0;

@@ -78,14 +78,21 @@ std::string TZelContactFilter::GetSqlFilter() const {
     return ::GetSqlFilter(customerGroups_, customerCategories_);
 }
 
+namespace {
+
+std::string RootText(int rootData) {
+    return rootData == TZelContactFilter::kGroupsRoot ? ZelLangText("TZelAccessGroupsModule.Groups", "Gruppen")
+                                                      : ZelLangText("TZelAccessGroupsModule.Categories", "Kategorien");
+}
+
+} // namespace
+
 void TZelContactFilter::FillTree(const TZelNameList& groups, const TZelNameList& categories) {
     updating_ = true;
     cxTLFilter_->setUpdatesEnabled(false);
     cxTLFilter_->clear();
-    const auto addRoot = [this](const char* key, const char* text, int rootData, const TZelNameList& names,
-                                const TZelIntegerList& ticked) {
-        QTreeWidgetItem* root =
-            cxTLFilter_->AddNode(nullptr, AnsiToQString(ZelLangText(key, text)), ii16Root, rootData);
+    const auto addRoot = [this](int rootData, const TZelNameList& names, const TZelIntegerList& ticked) {
+        QTreeWidgetItem* root = cxTLFilter_->AddNode(nullptr, AnsiToQString(RootText(rootData)), ii16Root, rootData);
         root->setFlags(root->flags() | Qt::ItemIsUserCheckable);
         root->setCheckState(kCheckColumn, Qt::Unchecked);
         for (const TZelNamedId& entry : names) {
@@ -95,8 +102,8 @@ void TZelContactFilter::FillTree(const TZelNameList& groups, const TZelNameList&
         }
         root->setExpanded(true);
     };
-    addRoot("TZelAccessGroupsModule.Groups", "Gruppen", kGroupsRoot, groups, customerGroups_);
-    addRoot("TZelAccessGroupsModule.Categories", "Kategorien", kCategoriesRoot, categories, customerCategories_);
+    addRoot(kGroupsRoot, groups, customerGroups_);
+    addRoot(kCategoriesRoot, categories, customerCategories_);
     if (nameOrder_) cxTLFilter_->sortItems(kNameColumn, *nameOrder_);
     cxTLFilter_->setUpdatesEnabled(true);
     updating_ = false;
@@ -117,6 +124,13 @@ void TZelContactFilter::RefreshChecks() {
     }
     cxTLFilter_->setUpdatesEnabled(true);
     updating_ = false;
+}
+
+void TZelContactFilter::RetranslateRoots() {
+    for (int i = 0; i < cxTLFilter_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = cxTLFilter_->topLevelItem(i);
+        root->setText(kNameColumn, AnsiToQString(RootText(TZelPageTree::NodeData(root))));
+    }
 }
 
 QTreeWidgetItem* TZelContactFilter::FindNode(int rootData, int id) const {

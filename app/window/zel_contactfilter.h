@@ -44,6 +44,8 @@ public:
     void FillTree(const TZelNameList& groups, const TZelNameList& categories);
     // Sets every check box from the lists.
     void RefreshChecks();
+    // Names the two roots in the language now in force.
+    void RetranslateRoots();
 
     [[nodiscard]] TZelPageTree* Tree() const { return cxTLFilter_; }
     // The node of an entry below a root; null when the tree has none.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/window/zel_contactfilter.h"
 #include "app/window/zel_contactgroups.h"
@@ -127,13 +128,14 @@ TZelMain::~TZelMain() {
 }
 
 void TZelMain::StopWork() {
-    if (stopped_) return;
-    if (SyncActive()) {
+    if (!stopped_ && SyncActive()) {
         active_->setChecked(false);
         dxBBActiveClick();
     }
-    // Workers of the connection tests and the other jobs end here too, before what they use goes.
+    // Workers of the connection tests and the other jobs end here too, before what they use goes. Again at the
+    // destruction: a worker whose message was open when the session ended could only end once that had closed.
     if (SimpleThreadManager != nullptr) SimpleThreadManager->AbortAll();
+    if (stopped_) return;
     Log("KRV-Fenwix stopped");
     stopped_ = true;
 }
@@ -233,7 +235,8 @@ void TZelMain::SaveSettings() {
 }
 
 void TZelMain::UpdateCaption() {
-    if (settings_.InitialSetup) {
+    // The set-up mode lasts until the settings are saved, also once the settings pages have been opened by hand.
+    if (settings_.InitialSetup && pageControl_->isTabVisible(pageControl_->indexOf(setupPage_))) {
         setWindowTitle(AnsiToQString(ZelLangText("TZelMain.CaptionInitialSetup", "Ersteinrichtung KRV-Fenwix")));
     } else {
         setWindowTitle(AnsiToQString(ZelLangText("TZelMain.CaptionSettings", "Einstellungen für KRV-Fenwix"_ansi)));
@@ -241,12 +244,14 @@ void TZelMain::UpdateCaption() {
 }
 
 void TZelMain::ShowOrStart() {
-    UpdateCaption();
+    // The session may end while a message of the start-up is open; nothing opens after that.
+    if (terminating_) return;
     if (settings_.InitialSetup) {
         saveAndClose_->setVisible(false);
         for (int i = 0; i < pageControl_->count(); ++i) {
             pageControl_->setTabVisible(i, pageControl_->widget(i) == setupPage_);
         }
+        UpdateCaption();
         pageControl_->setCurrentWidget(setupPage_);
         if (!isVisible()) exec();
         return;
@@ -255,6 +260,7 @@ void TZelMain::ShowOrStart() {
     for (int i = 0; i < pageControl_->count(); ++i) {
         pageControl_->setTabVisible(i, pageControl_->widget(i) != setupPage_);
     }
+    UpdateCaption();
     pageControl_->setCurrentWidget(settingsPage_);
 
     const bool complete =
@@ -273,19 +279,42 @@ void TZelMain::ShowOrStart() {
     }
 }
 
+bool TZelMain::WorkerNeedsWindow() const {
+    // The pass's worker belongs to the window too, yet runs on while the window is closed.
+    return SimpleThreadManager != nullptr && SimpleThreadManager->HasThreadsOfOwner(this) && !SyncActive();
+}
+
 void TZelMain::closeEvent(QCloseEvent* event) {
     if (closing_) {
         closing_ = false;
-    } else if (settings_.InitialSetup) {
-        // Closing the set-up ends the program, also while its download or the archive set-up is pending.
-        Terminate();
-    } else if (SimpleThreadManager != nullptr && SimpleThreadManager->HasThreadsOfOwner(this) && !SyncActive()) {
-        // A connection test or a list that is being loaded still needs the window.
+    } else if (WorkerNeedsWindow()) {
+        // A connection test, a list that is being loaded or the set-up still needs the window; its result would
+        // otherwise appear with no window behind it.
         event->ignore();
         return;
+    } else if (settings_.InitialSetup) {
+        // Closing the set-up ends the program.
+        Terminate();
     }
     event->accept();
     done(QDialog::Rejected);
+}
+
+void TZelMain::showEvent(QShowEvent* event) {
+    TZelForm::showEvent(event);
+    // The keyboard works from the first moment, Ctrl+Tab among the pages included.
+    if (focusWidget() == nullptr || !focusWidget()->isVisible()) {
+        QWidget* page = pageControl_->currentWidget();
+        QWidget* first = page;
+        do {
+            first = first->nextInFocusChain();
+        } while (first != page && !((first->focusPolicy() & Qt::TabFocus) != 0 && first->isVisibleTo(page) &&
+                                    first->isEnabled() && page->isAncestorOf(first)));
+        if (first != page) first->setFocus(Qt::TabFocusReason);
+    }
+    // Qt centres a dialog itself once it knows the frame; before the window manager has framed the window the
+    // first time, its inside is centred here, else it would open near the top.
+    if (windowHandle() == nullptr || windowHandle()->frameMargins().isNull()) CentreOnScreen(this);
 }
 
 void TZelMain::reject() {
@@ -294,15 +323,12 @@ void TZelMain::reject() {
 
 void TZelMain::Terminate() {
     terminating_ = true;
-    // Every modal window gives way, so that the event loops under it unwind.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(window);
-        if (dialog != nullptr && dialog != this && dialog->isVisible()) dialog->done(QDialog::Rejected);
-    }
     if (isVisible()) {
         closing_ = true;
         close();
     }
+    // Every other modal window gives way too, so that the event loops under it unwind.
+    CloseAllDialogsForGood();
     if (ZelStatus != nullptr) ZelStatus->hide();
     QCoreApplication::quit();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include <QPointer>
@@ -20,6 +21,7 @@
 #include "app/pagejobs/zel_connectiontests.h"
 #include "app/settings/settings.h"
 #include "app/settings/settings_file.h"
+#include "foundation/datetime.h"
 #include "ui/zel_form.h"
 
 struct TZelSyncState;
@@ -133,6 +135,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct TPassShared;
@@ -140,6 +143,8 @@ private:
     void StoreRowVersions(const TSettings& settings);
     void TakeRowVersions(TSettings& settings) const;
 
+    // A worker of the window runs, and the window may not close before it has ended.
+    [[nodiscard]] bool WorkerNeedsWindow() const;
     void UpdateCaption();
     void CreateMenus();
     void CreateTray();
@@ -162,6 +167,8 @@ private:
     void SyncPassProgress(const TZelSimpleThreadProgress& progress);
     // The time of the next pass and the countdown to it, in full.
     void ShowNextRun(TCountdownMoment moment);
+    // The time of the last ShowNextRun, in the language in force.
+    [[nodiscard]] std::string NextRunText() const;
     void ShowProblems(const TLoadedSettings& loaded);
     void CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result);
     // The updater's check of the maker's release list, with the deployment's values.
@@ -202,6 +209,8 @@ private:
     std::int64_t lastUpdateCheck_ = 0;
     // What the last pass left for the next one to carry on.
     std::shared_ptr<const TZelSyncState> lastPassState_;
+    // The time of the next pass that the status window shows, once it shows one.
+    std::optional<TDateTime> nextRun_;
     int secondsLeft_ = 0;
 
     // The window.

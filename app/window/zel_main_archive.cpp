@@ -69,7 +69,7 @@ void TZelMain::cxButtonSetup2Click() {
         pageControl_->setTabVisible(i, pageControl_->widget(i) != setupPage_);
     }
     saveAndClose_->setVisible(true);
-    setWindowTitle(AnsiToQString(ZelLangText("TZelMain.CaptionSettings", "Einstellungen für KRV-Fenwix"_ansi)));
+    UpdateCaption();
     pageControl_->setCurrentWidget(settingsPage_);
 }
 

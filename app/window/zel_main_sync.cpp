@@ -63,11 +63,10 @@ private:
     const std::atomic<bool>& stop_;
 };
 
-std::string NextRunText(int intervalMinutes) {
+TDateTime NextRun(int intervalMinutes) {
     TDateTime next = Now();
     next.Days += intervalMinutes / (24.0 * 60.0);
-    return FormatText(ZelLangText("TZelMain.NextUpdate", "Nächster Abgleich: %s Uhr."_ansi),
-                      DateTimeToDisplayStr(next, false));
+    return next;
 }
 
 } // namespace
@@ -249,9 +248,14 @@ void TZelMain::StartSyncPass() {
     thread->Resume();
 }
 
+std::string TZelMain::NextRunText() const {
+    return FormatText(ZelLangText("TZelMain.NextUpdate", "Nächster Abgleich: %s Uhr."_ansi),
+                      DateTimeToDisplayStr(*nextRun_, false));
+}
+
 void TZelMain::ShowNextRun(TCountdownMoment moment) {
-    const int interval = GatherSettings().Interval;
-    ZelStatus->SetStatusText(NextRunText(interval));
+    nextRun_ = NextRun(GatherSettings().Interval);
+    ZelStatus->SetStatusText(NextRunText());
     ZelStatus->SetProgressText(CountdownText(secondsLeft_, moment));
     ZelStatus->SetProgressMax(secondsLeft_);
     ZelStatus->SetProgressPosition(0);

@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QToolButton>
 
+#include "app/window/zel_contactfilter.h"
 #include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
@@ -90,8 +91,10 @@ void TZelMain::CreateMenus() {
     saveAndClose_->SetCaption(AnsiToQString("Speichern und schließen"_ansi));
     saveAndClose_->setIcon(ImageList16().Icon(ii16SaveAndClose));
     connect(saveAndClose_, &QAction::triggered, this, [this] {
+        // Every way of closing takes the close box's path, refusal included.
+        if (WorkerNeedsWindow()) return;
         SaveSettings();
-        done(mrOk);
+        close();
     });
     // A menu bar shows an entry's picture instead of its caption; these two buttons show both.
     QToolButton* save = NewBarButton(menuBar_, "dxBBSaveAndCloseButton", saveAndClose_);
@@ -303,8 +306,18 @@ void TZelMain::SwitchLanguage(const std::filesystem::path& fileName) {
     SetResStrings();
     // The texts that the window sets itself follow the language too.
     UpdateCaption();
+    contactFilter_->RetranslateRoots();
     if (!SyncActive() && !syncRunning_ && ZelStatus != nullptr) {
         ZelStatus->ResetStatus(ZelLangText("TZelMain.Inactive", "KRV-Fenwix ist inaktiv."));
+    } else if (SyncActive() && !syncRunning_ && nextRun_ && ZelStatus != nullptr) {
+        ZelStatus->SetStatusText(NextRunText());
+    }
+    // The menu bar places its corner buttons only when it is laid out; their texts have just changed length.
+    for (const Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner}) {
+        if (QWidget* button = menuBar_->cornerWidget(corner)) {
+            button->adjustSize();
+            menuBar_->setCornerWidget(button, corner);
+        }
     }
     SaveLanguage(place_.DataDir, ZelLang->Global().Locale);
 }

@@ -2,9 +2,11 @@
 #include <QClipboard>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -84,6 +86,8 @@ TZelSetupPage::TZelSetupPage(QWidget* parent) : QWidget(parent) {
     layout->addLayout(manualRow);
     layout->addStretch();
 
+    // The mask takes any printable character, a blank too, which would then be sent as part of the key.
+    token_->installEventFilter(this);
     connect(token_, &QLineEdit::textChanged, this, [this] { TokenChanged(); });
     connect(paste_, &TZelIconButton::clicked, this, [this] { PasteClick(); });
 }
@@ -93,12 +97,26 @@ std::string TZelSetupPage::InstallationKey() const {
 }
 
 void TZelSetupPage::TokenChanged() {
-    setup1_->setEnabled(token_->hasAcceptableInput());
+    setup1_->setEnabled(token_->hasAcceptableInput() && !token_->text().contains(QLatin1Char(' ')));
+}
+
+bool TZelSetupPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == token_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            PasteClick();
+            return true;
+        }
+        if (!key->text().isEmpty() && key->text().trimmed().isEmpty()) return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TZelSetupPage::PasteClick() {
-    // A key copied from the web client often comes with a line break or blanks around it.
-    token_->setText(QApplication::clipboard()->text().trimmed());
+    // A key copied from the web client often comes with a line break or blanks around it; a key holds none.
+    QString text = QApplication::clipboard()->text();
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    token_->setText(text);
     TokenChanged();
 }
 

@@ -123,6 +123,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The key field takes no blank, neither typed nor pasted.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLineEdit* token_;

@@ -40,6 +40,7 @@ protected:
     void SetUp() override {
         fs::create_directories(dir_ / "certs");
         certificates_ = test::MakeTestCertificates(dir_ / "certs");
+        fs::create_directories(dir_ / "home");
         fs::create_directories(dir_ / "run");
         fs::permissions(dir_ / "run", fs::perms::owner_all);
         place_.DataDir = dir_ / "data" / "VOLANDRIX";
@@ -113,6 +114,9 @@ protected:
             std::map<std::string, std::string>{
                 {"XDG_DATA_HOME", (dir_ / "data").string()},
                 {"XDG_CONFIG_HOME", (dir_ / "config").string()},
+                {"XDG_CACHE_HOME", (dir_ / "cache").string()},
+                {"XDG_STATE_HOME", (dir_ / "state").string()},
+                {"HOME", (dir_ / "home").string()},
                 {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
                 {"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()},
                 {"QT_QPA_PLATFORM", "offscreen"},
@@ -357,6 +361,9 @@ TEST_F(FenwixProgram, ASecondStartEndsSilently) {
     test::ProgramProcess second(FENWIX_PROGRAM, {},
                                 {{"XDG_DATA_HOME", (dir_ / "data").string()},
                                  {"XDG_CONFIG_HOME", (dir_ / "config").string()},
+                                 {"XDG_CACHE_HOME", (dir_ / "cache").string()},
+                                 {"XDG_STATE_HOME", (dir_ / "state").string()},
+                                 {"HOME", (dir_ / "home").string()},
                                  {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
                                  {"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()},
                                  {"QT_QPA_PLATFORM", "offscreen"}},

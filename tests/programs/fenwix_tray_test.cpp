@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -55,6 +56,7 @@ protected:
                                            "24", "--SetDockType", "true", "--SetPartialStrut", "true"});
 
         // Every connection field filled and no activation at start: the program goes straight to the tray.
+        fs::create_directories(dir_ / "home");
         fs::create_directories(dir_ / "run");
         fs::permissions(dir_ / "run", fs::perms::owner_all);
         place_.DataDir = dir_ / "data" / "VOLANDRIX";
@@ -80,6 +82,9 @@ protected:
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"XDG_DATA_HOME", (dir_ / "data").string()},
                 {"XDG_CONFIG_HOME", (dir_ / "config").string()},
+                {"XDG_CACHE_HOME", (dir_ / "cache").string()},
+                {"XDG_STATE_HOME", (dir_ / "state").string()},
+                {"HOME", (dir_ / "home").string()},
                 {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
                 {"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()},
                 {"LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string()},
@@ -96,22 +101,27 @@ protected:
         return ReadWholeFile(output);
     }
 
+    Rect Geometry(const std::string& window) {
+        std::istringstream shell(X({"getwindowgeometry", "--shell", window}));
+        Rect rect;
+        for (std::string line; std::getline(shell, line);) {
+            const auto equals = line.find('=');
+            if (equals == std::string::npos) continue;
+            const std::string name = line.substr(0, equals);
+            const int value = std::atoi(line.c_str() + equals + 1);
+            if (name == "X") rect.X = value;
+            if (name == "Y") rect.Y = value;
+            if (name == "WIDTH") rect.Width = value;
+            if (name == "HEIGHT") rect.Height = value;
+        }
+        return rect;
+    }
+
     // The tray icon: the program's 22 by 22 window inside the panel.
     bool FindIcon(Rect& icon) {
         std::istringstream windows(X({"search", "--classname", "Fenwix"}));
         for (std::string id; windows >> id;) {
-            std::istringstream shell(X({"getwindowgeometry", "--shell", id}));
-            Rect rect;
-            for (std::string line; std::getline(shell, line);) {
-                const auto equals = line.find('=');
-                if (equals == std::string::npos) continue;
-                const std::string name = line.substr(0, equals);
-                const int value = std::atoi(line.c_str() + equals + 1);
-                if (name == "X") rect.X = value;
-                if (name == "Y") rect.Y = value;
-                if (name == "WIDTH") rect.Width = value;
-                if (name == "HEIGHT") rect.Height = value;
-            }
+            const Rect rect = Geometry(id);
             if (rect.Width > 1 && rect.Width <= 48 && rect.Height > 1 && rect.Height <= 48 && rect.Y > 600) {
                 icon = rect;
                 return true;
@@ -128,6 +138,31 @@ protected:
     }
 
     bool StatusShown() { return !X({"search", "--onlyvisible", "--name", "KRV Fenwix Status"}).empty(); }
+
+    // The program's shown window with this title; the tray icon does not count. Empty when there is none.
+    std::string ShownWindow(const std::string& title) {
+        std::istringstream windows(X({"search", "--onlyvisible", "--name", "^" + title + "$"}));
+        for (std::string id; windows >> id;) {
+            if (Geometry(id).Width > 48) return id;
+        }
+        return {};
+    }
+    bool WindowShown(const std::string& title) { return !ShownWindow(title).empty(); }
+
+    // The settings as the test wants them at the start.
+    void Store(const std::function<void(TSettings&)>& change) {
+        TSettings settings = LoadSettings(place_).Settings;
+        change(settings);
+        SaveSettings(settings, place_);
+    }
+
+    // The system asks the program to end while the window of that title is open: it ends in order.
+    void ExpectAnOrderlyEndWhileShown(test::ProgramProcess& fenwix, const std::string& title) {
+        ASSERT_TRUE(test::WaitUntil([&] { return WindowShown(title); })) << ReadWholeFile(dir_ / "Fenwix.out");
+        fenwix.Signal(SIGTERM);
+        ASSERT_TRUE(fenwix.WaitForExit(60s)) << test::ProgramLog(place_.DataDir);
+        EXPECT_EQ(fenwix.ExitCode(), 0) << ReadWholeFile(dir_ / "Fenwix.out");
+    }
 
     test::TempDir dir_;
     std::string display_;
@@ -162,6 +197,55 @@ TEST_F(FenwixInTheTray, HoveringFadesTheStatusInAndOutAndTheMenuEndsTheProgram) 
     EXPECT_EQ(fenwix->ExitCode(), 0);
     const std::string log = test::ProgramLog(place_.DataDir);
     EXPECT_NE(log.find("Exit chosen from the tray menu"), std::string::npos) << log;
+}
+
+// The end of the session while each kind of window or message is open, the start-up failures among them.
+TEST_F(FenwixInTheTray, EndsInOrderWhileTheSettingsWindowIsOpenAtTheStart) {
+    Store([](TSettings& settings) { settings.Connection.Host.clear(); });
+    auto fenwix = Start(FENWIX_PROGRAM, {});
+    ExpectAnOrderlyEndWhileShown(*fenwix, "Einstellungen für KRV-Fenwix");
+    const std::string log = test::ProgramLog(place_.DataDir);
+    EXPECT_EQ(test::CountOf(log, "KRV-Fenwix stopped"), 1U) << log;
+}
+
+TEST_F(FenwixInTheTray, EndsInOrderWhileTheInitialSetUpIsOpen) {
+    fs::remove(SettingsFileName(place_.DataDir));
+    auto fenwix = Start(FENWIX_PROGRAM, {});
+    ExpectAnOrderlyEndWhileShown(*fenwix, "Ersteinrichtung KRV-Fenwix");
+}
+
+TEST_F(FenwixInTheTray, EndsInOrderWhileTheWarningAboutAnUnreadableSettingsFileIsOpen) {
+    fs::remove(SettingsFileName(place_.DataDir));
+    fs::create_directory(SettingsFileName(place_.DataDir));
+    auto fenwix = Start(FENWIX_PROGRAM, {});
+    ExpectAnOrderlyEndWhileShown(*fenwix, "Einstellungen");
+    // Ended for good: no settings window opens after the warning.
+    const std::string log = test::ProgramLog(place_.DataDir);
+    EXPECT_EQ(test::CountOf(log, "KRV-Fenwix stopped"), 1U) << log;
+}
+
+TEST_F(FenwixInTheTray, EndsInOrderWhileTheMessageOfAFailedStartIsOpen) {
+    // Where the log's folder should be lies a file.
+    std::ofstream(place_.DataDir / "Logs") << "not a folder\n";
+    auto fenwix = Start(FENWIX_PROGRAM, {});
+    ExpectAnOrderlyEndWhileShown(*fenwix, "KRV-Fenwix");
+}
+
+// The worst case: the message of a job is shown by the job's own handler, for which its worker waits.
+TEST_F(FenwixInTheTray, EndsInOrderWhileTheMessageOfAFailedConnectionTestIsOpen) {
+    const int closedPort = test::FreePort();
+    Store([closedPort](TSettings& settings) {
+        settings.Connection.Host.clear();
+        settings.Database.Host = "127.0.0.1";
+        settings.Database.Port = closedPort;
+    });
+    auto fenwix = Start(FENWIX_PROGRAM, {});
+    const std::string settingsTitle = "Einstellungen für KRV-Fenwix";
+    ASSERT_TRUE(test::WaitUntil([&] { return WindowShown(settingsTitle); })) << ReadWholeFile(dir_ / "Fenwix.out");
+    // By keyboard alone: a page on, to the database connection, and its test.
+    X({"windowactivate", "--sync", ShownWindow(settingsTitle)});
+    X({"key", "ctrl+Tab", "alt+v"});
+    ExpectAnOrderlyEndWhileShown(*fenwix, "KRV-Fenwix");
 }
 
 } // namespace

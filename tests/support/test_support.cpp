@@ -29,6 +29,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+PrivateHome::PrivateHome(const std::filesystem::path& folder)
+    : home_("HOME", (folder / "home").string()),
+      data_("XDG_DATA_HOME", folder.string()),
+      config_("XDG_CONFIG_HOME", (folder / "config").string()),
+      cache_("XDG_CACHE_HOME", (folder / "cache").string()),
+      state_("XDG_STATE_HOME", (folder / "state").string()),
+      runtime_("XDG_RUNTIME_DIR", (folder / "runtime").string()) {
+    std::filesystem::create_directories(folder / "home");
+    std::filesystem::create_directories(folder / "runtime");
+    std::filesystem::permissions(folder / "runtime", std::filesystem::perms::owner_all);
+}
+
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
     if (const char* old = std::getenv(name_.c_str())) old_ = old;
     platform::SetEnvironmentValue(name_, value);

@@ -36,6 +36,21 @@ private:
     std::optional<std::string> old_;
 };
 
+// HOME and every XDG folder inside folder while the object lives, so that nothing a test runs reaches the files of
+// whoever runs it. The data folder is folder itself, the others are named below it; the runtime folder is private.
+class PrivateHome {
+public:
+    explicit PrivateHome(const std::filesystem::path& folder);
+
+private:
+    ScopedEnv home_;
+    ScopedEnv data_;
+    ScopedEnv config_;
+    ScopedEnv cache_;
+    ScopedEnv state_;
+    ScopedEnv runtime_;
+};
+
 // Polls condition until it holds or the limit passes; the limit guards against a hang, it asserts no speed.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(30));
 

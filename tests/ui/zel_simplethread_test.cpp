@@ -8,9 +8,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
@@ -418,6 +420,35 @@ TEST_F(SimpleThread, AbortAllReturnsWhileAWorkerWaitsForTheMainThread) {
     EXPECT_TRUE(callReturned);
     EXPECT_FALSE(Manager().HasThreads());
     EXPECT_TRUE(unstarted->Finished());
+}
+
+// A handler that shows a message runs an event loop of its own while its worker waits for the handler to return;
+// the end of the session that arrives in that loop cannot wait for that worker, only for the others.
+TEST_F(SimpleThread, AbortAllInsideAWorkersHandlerWaitsForTheOthersAndTheWorkerEndsAfterIt) {
+    auto shown = TZelSimpleThread::Create(form_.get(), lock_);
+    auto other = TZelSimpleThread::Create(form_.get(), nullptr);
+    std::atomic<bool> otherReturned{false};
+    other->SetOnExecute([&](TZelJobProgress& job) {
+        Gate never;
+        never.Wait(job);
+        otherReturned = true;
+    });
+    bool abortAllReturned = false;
+    shown->SetOnTerminate([&](TZelSimpleThread&, bool) {
+        QEventLoop message;
+        QTimer::singleShot(0, &message, [&] {
+            Manager().AbortAll();
+            abortAllReturned = true;
+            message.quit();
+        });
+        message.exec();
+    });
+    other->Resume();
+    shown->Resume();
+    ASSERT_TRUE(WaitForMain([&] { return abortAllReturned; }));
+    EXPECT_TRUE(otherReturned);
+    EXPECT_TRUE(other->Finished());
+    EXPECT_TRUE(WaitForMain([&] { return !Manager().HasThreads(); }));
 }
 
 TEST_F(SimpleThread, OnlyARealEndOfTheSessionAbortsTheWorkers) {

@@ -83,8 +83,9 @@ protected:
 
     test::TempDir dir_;
     test::ScopedEnv deployment_{"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()};
-    // Where the entry lies on desktops that follow the XDG rules; the Windows registry ignores it.
-    test::ScopedEnv config_{"XDG_CONFIG_HOME", (dir_ / "config").string()};
+    // Where the entry lies on desktops that follow the XDG rules, with every other folder of the user's; the Windows
+    // registry ignores them.
+    test::PrivateHome home_{dir_.path()};
     TSettingsPlace place_;
     TZelRpcClientManager pool_;
     TZelSimpleThreadManager threads_;

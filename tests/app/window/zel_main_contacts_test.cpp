@@ -62,7 +62,7 @@ struct Shown {
 class MainWindowPeers : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+        home_ = std::make_unique<test::PrivateHome>(dir_.path());
         setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
         std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\nCaFile=" << erp_.Ca().string() << "\n";
 
@@ -230,6 +230,7 @@ protected:
     }
 
     test::TempDir dir_;
+    std::unique_ptr<test::PrivateHome> home_;
     test::TdsPeer erp_;
     std::filesystem::path state_ = dir_ / "groupware.json";
     std::filesystem::path control_ = dir_ / "control.json";

@@ -58,7 +58,7 @@ struct Shown {
 class SetupWindow : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+        home_ = std::make_unique<test::PrivateHome>(dir_.path());
         setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
         SetSystemPassword(kSystemPassword);
         place_.DataDir = dir_ / "VOLANDRIX";
@@ -178,6 +178,7 @@ protected:
     }
 
     test::TempDir dir_;
+    std::unique_ptr<test::PrivateHome> home_;
     test::TestCertificates certs_ = test::MakeTestCertificates(dir_.path());
     TSettingsPlace place_;
     TZelRpcClientManager pool_;

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -5,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,11 +27,15 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include "app/settings/settings_file.h"
+#include "app/window/zel_contactfilter.h"
 #include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
+#include "app/window/zel_pages.h"
 #include "app/window/zel_session.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "tests/support/test_support.h"
@@ -46,7 +55,7 @@ namespace {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+        home_ = std::make_unique<test::PrivateHome>(dir_.path());
         setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
         place_.DataDir = dir_ / "VOLANDRIX";
         place_.ProgramFile = dir_ / "Fenwix";
@@ -83,6 +92,7 @@ protected:
     }
 
     test::TempDir dir_;
+    std::unique_ptr<test::PrivateHome> home_;
     TSettingsPlace place_;
     TZelRpcClientManager pool_;
     TZelSimpleThreadManager threads_;
@@ -209,15 +219,15 @@ TEST_F(MainWindowTest, AnUnreadableSettingsFileIsReportedAndNeverReplaced) {
     EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
 }
 
-// The German texts of the window, from the shipped German file, that the English file does not share.
-std::map<std::string, std::string> ClassProperties(const std::filesystem::path& file) {
+// The keys and values of one section of a shipped language file.
+std::map<std::string, std::string> Section(const std::filesystem::path& file, const std::string& name) {
     std::ifstream in(file, std::ios::binary);
     std::map<std::string, std::string> values;
     bool inSection = false;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.starts_with('[')) {
-            inSection = line == "[ClassProperties]";
+            inSection = line == "[" + name + "]";
         } else if (const auto equals = line.find('='); inSection && equals != std::string::npos) {
             values[line.substr(0, equals)] = line.substr(equals + 1);
         }
@@ -225,6 +235,11 @@ std::map<std::string, std::string> ClassProperties(const std::filesystem::path& 
     return values;
 }
 
+std::map<std::string, std::string> ClassProperties(const std::filesystem::path& file) {
+    return Section(file, "ClassProperties");
+}
+
+// The German texts of the window, from the shipped German file, that the English file does not share.
 std::set<std::string> GermanOnlyTexts() {
     const auto german = ClassProperties(GetLanguagesFolder() / "Fenwix_Deutsch.vxLang");
     const auto english = ClassProperties(GetLanguagesFolder() / "Fenwix_English.vxLang");
@@ -238,6 +253,38 @@ std::set<std::string> GermanOnlyTexts() {
 
 std::string Ansi(const QString& text) {
     return QStringToAnsi(text);
+}
+
+// A window's texts are read from the class properties, each under the name of a control that the window has; a
+// control's text among the strings would never be read.
+TEST_F(MainWindowTest, EveryWindowKeyOfTheLanguageFilesNamesAControlWhereItIsRead) {
+    Start();
+    auto control = [this](const std::string& key) -> QObject* {
+        const auto dot = key.find('.');
+        const std::string cls = key.substr(0, dot);
+        const std::string name = key.substr(dot + 1, key.find('.', dot + 1) - dot - 1);
+        QObject* form = cls == "TZelMain"     ? static_cast<QObject*>(main_.get())
+                        : cls == "TZelStatus" ? static_cast<QObject*>(status_.get())
+                                              : main_->findChild<QObject*>(QString::fromStdString(cls.substr(1)));
+        if (form == nullptr) form = &main_->ContactFilter();
+        // Two parts name a property of the window itself.
+        if (std::count(key.begin(), key.end(), '.') == 1) return form;
+        return form->findChild<QObject*>(QString::fromStdString(name));
+    };
+    for (const char* name : {"Fenwix_Deutsch.vxLang", "Fenwix_English.vxLang"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = GetLanguagesFolder() / name;
+        for (const auto& [key, value] : ClassProperties(file)) EXPECT_NE(control(key), nullptr) << key;
+        for (const auto& [key, value] : Section(file, "Strings")) {
+            if (std::count(key.begin(), key.end(), '.') >= 2 && key.starts_with("TZelMain.")) {
+                EXPECT_EQ(control(key), nullptr) << key << " is a control's text among the strings";
+            }
+        }
+    }
+
+    main_->SwitchLanguage(GetLanguagesFolder() / "Fenwix_English.vxLang");
+    EXPECT_EQ(Child<QLabel>("cxLabelSetupTitle")->text().toStdString(), "KRV-Fenwix set-up");
+    EXPECT_EQ(Child<QWidget>("ZelIconButtonPaste")->toolTip().toStdString(), "Paste from clipboard");
 }
 
 TEST_F(MainWindowTest, SwitchingToEnglishLeavesNoGermanTextAndIsStoredAtOnce) {
@@ -351,6 +398,64 @@ TEST_F(MainWindowTest, SwitchingOnRunsAPassAtOnceCountsDownAndShowsErrorsOnlyWhi
     EXPECT_EQ(message->text(), QStringLiteral("-"));
 }
 
+// What the window set before a switch of the language follows the switch as well, and keeps its whole text: the
+// status beside the countdown, the filter's roots, the bar button.
+TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
+    TSettings stored;
+    stored.InitialSetup = false;
+    stored.Connection.Host = "127.0.0.1";
+    stored.Connection.Port = test::FreePort(); // nobody answers: the pass fails at its first call
+    stored.Connection.UseEncryption = false;
+    stored.Connection.Username = "sync";
+    stored.Connection.Password = "Kennwort";
+    Store(stored);
+    Start();
+    main_->show();
+    const std::filesystem::path english = GetLanguagesFolder() / "Fenwix_English.vxLang";
+    const std::filesystem::path german = GetLanguagesFolder() / "Fenwix_Deutsch.vxLang";
+    auto* filter = main_->ContactFilter().findChild<QTreeWidget*>(QStringLiteral("cxTLFilter"));
+    ASSERT_NE(filter, nullptr);
+    main_->ContactFilter().FillTree({}, {});
+    auto* save = Child<QToolButton>("dxBBSaveAndCloseButton");
+    auto* statusText = status_->findChild<QLabel*>(QStringLiteral("cxLabelStatus"));
+    auto* active = main_->TrayMenu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
+    active->setChecked(true);
+    main_->dxBBActiveClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->SyncRunning(); }, 30000));
+    ASSERT_TRUE(statusText->text().startsWith(QString::fromUtf8("Nächster Abgleich: ")));
+
+    auto roots = [filter] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < filter->topLevelItemCount(); ++i) {
+            texts.push_back(filter->topLevelItem(i)->text(TZelContactFilter::kNameColumn).toStdString());
+        }
+        return texts;
+    };
+    main_->SwitchLanguage(english);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(statusText->text().startsWith(QStringLiteral("Next synchronisation: ")))
+        << statusText->text().toStdString();
+    EXPECT_EQ(roots(), (std::vector<std::string>{"Groups", "Categories"}));
+    EXPECT_GE(save->width(), save->sizeHint().width());
+
+    main_->SwitchLanguage(german);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(statusText->text().startsWith(QString::fromUtf8("Nächster Abgleich: ")))
+        << statusText->text().toStdString();
+    EXPECT_EQ(roots(), (std::vector<std::string>{"Gruppen", "Kategorien"}));
+    EXPECT_GE(save->width(), save->sizeHint().width()) << save->text().toStdString();
+    active->setChecked(false);
+    main_->dxBBActiveClick();
+}
+
+TEST_F(MainWindowTest, TheSettingsReachedFromTheSetUpKeepTheirCaptionThroughASwitchOfTheLanguage) {
+    Start();
+    main_->show();
+    Child<QPushButton>("cxButtonSetup2")->click();
+    main_->SwitchLanguage(GetLanguagesFolder() / "Fenwix_English.vxLang");
+    EXPECT_EQ(main_->windowTitle().toStdString(), "KRV-Fenwix settings");
+}
+
 TEST_F(MainWindowTest, TheBarButtonsShowTheirPicturesAndTheSaveButtonFollowsItsEntry) {
     Start();
     for (const char* name : {"dxBBSettings", "dxBBExit", "dxBBInfo", "dxBBSaveAndClose"}) {
@@ -429,6 +534,87 @@ TEST_F(MainWindowTest, EscapeClosesTheSettingsWindowAsItsCloseBoxDoes) {
     QTest::keyClick(Child<QSpinBox>("cxEditInterval"), Qt::Key_Escape);
     EXPECT_FALSE(main_->isVisible());
     EXPECT_FALSE(main_->Terminating());
+}
+
+// A connection test or a list being loaded still needs the window: whichever way the window is closed, it stays, in
+// the set-up too, and nothing is saved; once the worker has ended, it closes.
+TEST_F(MainWindowTest, EveryWayOfClosingWaitsForAWorkerOfTheWindow) {
+    struct Way {
+        const char* Name;
+        bool InSetup;
+        std::function<void(TZelMain&)> Close;
+    };
+    const Way ways[] = {
+        {"bar button", false,
+         [](TZelMain& main) { main.findChild<TdxBarButtonEx*>(QStringLiteral("dxBBSaveAndClose"))->trigger(); }},
+        {"Esc", false, [](TZelMain& main) { QTest::keyClick(&main, Qt::Key_Escape); }},
+        {"close box", false, [](TZelMain& main) { main.close(); }},
+        {"Esc in the set-up", true, [](TZelMain& main) { QTest::keyClick(&main, Qt::Key_Escape); }},
+        {"close box in the set-up", true, [](TZelMain& main) { main.close(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        main_.reset();
+        // Without a settings file the program starts in the set-up.
+        std::filesystem::remove(SettingsFileName(place_.DataDir));
+        if (!way.InSetup) {
+            TSettings stored;
+            stored.InitialSetup = false;
+            stored.Interval = 17;
+            Store(stored);
+        }
+        Start();
+        main_->show();
+        Child<QSpinBox>("cxEditInterval")->setValue(23);
+        std::atomic<bool> released{false};
+        auto worker = TZelSimpleThread::Create(main_.get(), nullptr);
+        worker->SetOnExecute([&released](TZelJobProgress& job) {
+            while (!released && !job.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        worker->Resume();
+
+        way.Close(*main_);
+        EXPECT_TRUE(main_->isVisible());
+        EXPECT_FALSE(main_->Terminating());
+        if (!way.InSetup) {
+            EXPECT_EQ(LoadSettings(place_).Settings.Interval, 17);
+        }
+
+        released = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !threads_.HasThreadsOfOwner(main_.get()); }));
+        way.Close(*main_);
+        EXPECT_FALSE(main_->isVisible());
+        EXPECT_EQ(main_->Terminating(), way.InSetup);
+    }
+}
+
+// A key is never sent with a blank in it: a typed blank takes no position, and a pasted key, however it was
+// copied, keeps its dashes where they belong.
+TEST_F(MainWindowTest, TheInstallationKeyTakesNoBlank) {
+    Start();
+    main_->show();
+    auto* key = Child<QLineEdit>("cxMaskEditToken");
+    auto* setup = Child<QPushButton>("cxButtonSetup1");
+    key->setFocus();
+    key->setCursorPosition(0);
+    QTest::keyClicks(key, QStringLiteral("ABCDEFG HIJKLMNOPQRSTUVWXYZ0123456"));
+    EXPECT_EQ(key->text(), QStringLiteral("ABCDEFGH-IJKLMNOP-QRSTUVWX-YZ012345"));
+    EXPECT_TRUE(setup->isEnabled());
+
+    for (const QString& pasted : {QStringLiteral(" ABCDEFGH-IJKLMNOP-QRSTUVWX-YZ012345"),
+                                  QStringLiteral("ABCDEFGH-IJKLMNOP-QRSTUVWX-YZ012345\r\n")}) {
+        key->clear();
+        QApplication::clipboard()->setText(pasted);
+        key->setCursorPosition(0);
+        QTest::keyClick(key, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(key->text(), QStringLiteral("ABCDEFGH-IJKLMNOP-QRSTUVWX-YZ012345")) << pasted.toStdString();
+    }
+
+    key->clear();
+    key->setCursorPosition(0);
+    QTest::keyClicks(key, QStringLiteral("ABCDEFGH IJKLMNOPQRSTUVWXYZ01234 "));
+    EXPECT_FALSE(setup->isEnabled()) << key->text().toStdString();
+    EXPECT_EQ(main_->SetupPage().InstallationKey().find(' '), std::string::npos);
 }
 
 } // namespace
