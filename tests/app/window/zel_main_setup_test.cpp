@@ -280,7 +280,8 @@ TEST_F(SetupWindow, TheKeyFromAnEmptyDataFolderSetsUpBothSidesSavesTheSettingsAn
 }
 
 TEST_F(SetupWindow, AnAnswerOfWrongTypesShowsTheFailureAndLeavesTheWindowAsItWas) {
-    Start(json{{"volandrix", {{"hostname", 17}, {"username", "admin"}}}, {"krvMsSql", {{"port", true}}}});
+    Start(json{{"volandrix", {{"hostname", {{"name", "gw"}}}, {"username", "admin"}}},
+               {"krvMsSql", {{"port", json::array({1433})}}}});
     auto* erpHost = main_->findChild<QLineEdit*>(QStringLiteral("cxEditKRVLoginHost"));
     auto* groupwareUser = main_->findChild<QLineEdit*>(QStringLiteral("cxTextEditUsername"));
     const QString erpHostBefore = erpHost->text();
