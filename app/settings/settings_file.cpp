@@ -94,7 +94,7 @@ void ReadKeys(const TZelIniFile& ini, TSettings& s, std::vector<TSettingsProblem
     s.SkinName = ini.ReadString(kSkin, "Name", s.SkinName);
     s.LanguageLocale = ini.ReadString(kGlobal, "LanguageLocale", s.LanguageLocale);
 
-    s.Interval = ReadBounded(ini, kGlobal, "Interval", s.Interval, 1, INT32_MAX);
+    s.Interval = ReadBounded(ini, kGlobal, "Interval", s.Interval, 1, kMaxInterval);
     s.AutoActivate = ini.ReadBool(kGlobal, "AutoActivate", s.AutoActivate);
     s.SelectedContactGroup = ini.ReadInteger(kGlobal, "SelectedContactGroup", s.SelectedContactGroup);
     s.LastCustomerRowVersion = ini.ReadInt64(kGlobal, "LastCustomerRowVersion", s.LastCustomerRowVersion);

@@ -229,6 +229,12 @@ TEST_F(SettingsFileTest, ValuesAreSortedAndKeptWithinBounds) {
     EXPECT_EQ(s.ContactFilter.CustomerGroups.GetCommaText(), "3,9,12");
     EXPECT_EQ(s.ContactFilter.CustomerCategories.GetCommaText(), "-7,-2");
     EXPECT_TRUE(s.ContactFilter.CustomerGroups.Contains(12));
+
+    // Any longer, and the countdown's seconds would overflow into a pass every second.
+    for (const char* interval : {"35791395", "2147483647"}) {
+        Write(File(), std::string("[Global]\r\nInitialSetup=0\r\nInterval=") + interval + "\r\n");
+        EXPECT_EQ(LoadSettings(Place()).Settings.Interval, 35'791'394) << interval;
+    }
 }
 
 TEST_F(SettingsFileTest, EachSaveKeepsTheKeysOfTheOthers) {

@@ -124,6 +124,14 @@ TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
     QTest::keyClick(interval, Qt::Key_PageUp); // an hour on
     EXPECT_EQ(interval->value(), 63);
     QTest::keyClick(interval, Qt::Key_PageDown);
+    // The field takes no interval whose seconds the countdown cannot count.
+    interval->selectAll();
+    QTest::keyClicks(interval, "99999999");
+    EXPECT_LE(interval->value(), 35'791'394);
+    QTest::keyClick(interval, Qt::Key_End);
+    QTest::keyClick(interval, Qt::Key_PageUp);
+    EXPECT_LE(main_->GatherSettings().Interval, 35'791'394);
+    interval->setValue(3);
     Child<QCheckBox>("cxCheckBoxUseEncryption")->setChecked(false);
     Child<QComboBox>("cxComboBoxProtocolKind")->setCurrentIndex(1);
     Child<TdxBarButtonEx>("dxBBSaveAndClose")->trigger();
