@@ -60,6 +60,8 @@ protected:
     void SetUp() override {
         setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
         setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
+        // A deployment with no key at all: a named file that is missing would keep the program from starting.
+        std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\n";
         SetSystemPassword(kSystemPassword);
         place_.DataDir = dir_ / "VOLANDRIX";
         place_.ProgramFile = dir_ / "Fenwix";
