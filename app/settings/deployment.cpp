@@ -43,10 +43,10 @@ TDeployment ReadDeployment(const std::filesystem::path& fileName, bool mustExist
     const auto type = std::filesystem::status(fileName, error).type();
     if (type == std::filesystem::file_type::not_found) {
         if (mustExist)
-            throw std::runtime_error("The deployment file " + fileName.string() + " that " + std::string(kVariable) +
+            throw std::runtime_error("The deployment file " + PathToAnsi(fileName) + " that " + std::string(kVariable) +
                                      " names does not exist");
     } else if (type != std::filesystem::file_type::regular) {
-        throw std::runtime_error("The deployment file " + fileName.string() + " cannot be read" +
+        throw std::runtime_error("The deployment file " + PathToAnsi(fileName) + " cannot be read" +
                                  (error ? ": " + error.message() : ": it is not a file"));
     }
     const TZelIniFile ini(fileName);

@@ -109,7 +109,7 @@ TEST(Deployment, ANamedFileThatIsMissingOrNoFileStopsTheStartWithItsName) {
             (void)LoadDeployment();
             ADD_FAILURE() << "taken for an empty deployment: " << named;
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(named.string()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(PathToAnsi(named)), std::string::npos) << e.what();
         }
     }
     EXPECT_THROW(ReadDeployment(dir.path()), std::runtime_error) << "a folder beside the program is no file either";
