@@ -13,12 +13,14 @@ enum class UserFolder { AppData, LocalAppData, Desktop, Programs, Startup };
 // The folder of that kind, not created; empty when the system cannot name it (no home folder).
 std::filesystem::path UserFolderPath(UserFolder folder);
 
-// A folder for temporary files that only this user can enter or replace, created when missing. Throws
-// std::system_error when no such folder can be had.
+// A folder for temporary files that only this user can enter or replace, created when missing; when other users
+// have taken every name that could be ours in the shared temporary folder, one in the user's own cache folder.
+// Throws std::system_error, with the folders in its message, when no such folder can be had.
 std::filesystem::path PrivateTempDir();
 
-// The folder for the user's runtime files (locks): the session's own runtime folder when it is private to the
-// user, else PrivateTempDir().
+// The folder for the user's runtime files (locks), where no other user can make names: the session's own runtime
+// folder when it is private to the user, else one in the user's own cache folder (on Windows, the temporary folder
+// in the user's profile). Throws std::system_error, with the folders in its message, when none can be had.
 std::filesystem::path RuntimeDir();
 
 // The running program's own file.

@@ -345,7 +345,7 @@ TZelHttpResponse TZelHttpClient::Perform(const TZelHttpRequest& request, const T
             case CURLE_PEER_FAILED_VERIFICATION:
             case CURLE_SSL_CONNECT_ERROR:
             case CURLE_SSL_CACERT_BADFILE:
-                throw NetworkError("The TLS connection to " + request.Url + " failed: " + reason);
+                throw NetworkError("The TLS connection to " + request.Url + " failed: " + ZelExplainTlsText(reason));
             default:
                 if (t.failure) throw NetworkError(reason);
                 throw NetworkError("The HTTP request to " + request.Url + " failed: " + reason);

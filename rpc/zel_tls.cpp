@@ -123,6 +123,16 @@ ssl_st* ZelNewSession(ssl_ctx_st* context, platform::TcpSocket& socket) {
     return session;
 }
 
+std::string ZelExplainTlsText(const std::string& libraryText) {
+    // What OpenSSL reads when the first bytes back are plain text: an HTTP or RPCP answer, or a server's greeting.
+    for (const char* plain : {"wrong version number", "packet length too long", "http request"})
+        if (libraryText.find(plain) != std::string::npos)
+            return "the server does not answer with TLS on this port; switch encryption off or choose its encrypted "
+                   "port (" +
+                   libraryText + ")";
+    return libraryText;
+}
+
 std::string ZelTlsErrorText(ssl_st* session, int result) {
     const long verify = SSL_get_verify_result(session);
     if (verify != X509_V_OK) {
@@ -130,7 +140,7 @@ std::string ZelTlsErrorText(ssl_st* session, int result) {
         return std::string("the server's certificate was refused: ") + X509_verify_cert_error_string(verify);
     }
     auto text = LastErrors();
-    if (!text.empty()) return text;
+    if (!text.empty()) return ZelExplainTlsText(text);
     switch (SSL_get_error(session, result)) {
         case SSL_ERROR_ZERO_RETURN: return "the peer closed the connection";
         case SSL_ERROR_SYSCALL: return "the connection was closed or aborted";

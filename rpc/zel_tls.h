@@ -27,3 +27,7 @@ ssl_st* ZelNewSession(ssl_ctx_st* context, platform::TcpSocket& socket);
 
 // The reason of the last failure of a TLS operation on session, for an exception's message.
 std::string ZelTlsErrorText(ssl_st* session, int result);
+
+// The TLS library's text of a failure, after what it means where the library's words say nothing to an
+// administrator (a server that answers without TLS is "wrong version number").
+std::string ZelExplainTlsText(const std::string& libraryText);

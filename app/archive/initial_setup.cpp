@@ -23,18 +23,21 @@ TZelJsonObject& Part(TZelJsonObject& root, std::string_view name) {
     return item.AsObject();
 }
 
+// The member as text: a number or a truth value as it is written ("password": 12345 is the password "12345"). The
+// service has deleted the data by now, so an answer that can be read at all must not be thrown away.
 std::string Text(TZelJsonObject& part, std::string_view name) {
     if (!part.Exists(name)) return {};
     const TZelJsonItem& item = part.GetItem(name);
-    if (item.Kind() != jkString) throw EInitialSetupError(kInvalidPayload);
-    return item.Value();
+    if (item.Kind() == jkObject || item.Kind() == jkArray) throw EInitialSetupError(kInvalidPayload);
+    return item.AsString();
 }
 
-// A number, or a text that holds one; text that is no number gives 0.
+// A number, or a text that holds one; text that is no number, and a truth value, give 0.
 std::int32_t Port(TZelJsonObject& part, std::string_view name) {
     if (!part.Exists(name)) return 0;
     const TZelJsonItem& item = part.GetItem(name);
-    if (item.Kind() != jkNumber && item.Kind() != jkString) throw EInitialSetupError(kInvalidPayload);
+    if (item.Kind() == jkObject || item.Kind() == jkArray) throw EInitialSetupError(kInvalidPayload);
+    if (item.Kind() == jkBoolean) return 0;
     const std::int64_t port = item.AsInt64();
     return port >= 0 && port <= 65535 ? static_cast<std::int32_t>(port) : 0;
 }

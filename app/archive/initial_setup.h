@@ -38,7 +38,8 @@ public:
 std::string StorageDataUrl(const std::string& makerHost, const std::string& installationKey);
 
 // Reads the service's answer (UTF-8 JSON). Throws EInitialSetupError "Invalid config data payload" when it is no
-// object, lacks one of its two parts or holds a value of the wrong kind; a member left out reads as empty.
+// object, lacks one of its two parts or holds an object or a list where a value belongs; a member left out reads
+// as empty, a number or truth value where text belongs as its text.
 TInitialSetupData ParseSetupData(const std::string& answer);
 
 // Fetches and spends the key's data. Throws EInitialSetupError when the service is not configured, cannot be

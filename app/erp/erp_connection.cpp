@@ -46,7 +46,8 @@ struct TErpConnection::TState {
     // What the library and the server reported during the current call, guarded by lock.
     std::vector<std::string> serverErrors;
     std::vector<std::string> libraryErrors;
-    std::string server; // host:port, for the library's messages
+    std::string server;      // host:port, for the library's messages
+    std::string browserNote; // TErpServerAddress::BrowserNote of the connect
     bool timedOut = false;
 
     void ClearMessages() {
@@ -72,6 +73,11 @@ struct TErpConnection::TState {
         }
         return text.empty() ? std::string(fallback) : text;
     }
+    // A line that broke without a word from the library: the server went away, or the network between.
+    std::string LostText() {
+        const std::lock_guard guard(lock);
+        return "The connection to the database server " + server + " was lost.";
+    }
 };
 
 namespace {
@@ -88,30 +94,51 @@ TState* StateOf(DBPROCESS* process) {
     return connectingState;
 }
 
-// db-lib's own texts for these name the configuration section rather than the server; these say what happened.
-std::string LibraryErrorText(int error, const char* text, const char* osText, const std::string& server) {
+// The library's own words, without the configuration section that it names ("... (fenwix1)").
+std::string LibraryWords(const char* text, const char* osText) {
+    std::string words = Utf8ToAnsi(text != nullptr ? text : "");
+    if (const auto section = words.rfind(" (fenwix"); section != std::string::npos && words.ends_with(')'))
+        words.erase(section);
+    if (osText != nullptr && *osText != '\0' && std::string_view(osText) != "Success")
+        words += ": " + Utf8ToAnsi(osText);
+    return words;
+}
+
+// db-lib's texts for these name the configuration section rather than the server and say nothing of what to look
+// at; these say what happened, with the library's words after them.
+std::string LibraryErrorText(int error, const char* text, const char* osText, const std::string& server,
+                             bool loggingIn) {
+    std::string said;
     switch (error) {
         case SYBEFCON:
-            return "The connection to the database server " + server +
+            said = "The connection to the database server " + server +
                    " failed. Its certificate may not be trusted, or it does not encrypt.";
-        case SYBECONN: return "The database server " + server + " is unavailable or does not exist.";
-        case SYBEUHST: return "The database server's host name in " + server + " is unknown.";
+            break;
+        case SYBECONN: said = "The database server " + server + " is unavailable or does not exist."; break;
+        case SYBEUHST: said = "The database server's host name in " + server + " is unknown."; break;
         case SYBETIME: return "The database server did not answer in time.";
         case SYBEREAD:
         case SYBESEOF:
-        case SYBEWRIT: return "The connection to the database server " + server + " was lost.";
-        default: break;
+        case SYBEWRIT:
+            said = loggingIn ? "The database server " + server +
+                                   " closed the connection during the login: it may refuse this client's encryption "
+                                   "or connections from this computer, or it may not be a SQL Server."
+                             : "The connection to the database server " + server + " was lost.";
+            break;
+        default: return LibraryWords(text, osText);
     }
-    std::string message = Utf8ToAnsi(text != nullptr ? text : "");
-    if (osText != nullptr && *osText != '\0' && std::string_view(osText) != "Success")
-        message += " (" + Utf8ToAnsi(osText) + ")";
-    return message;
+    const auto words = LibraryWords(text, osText);
+    return words.empty() ? said : said + " (" + words + ")";
 }
 
 int OnError(DBPROCESS* process, int /*severity*/, int error, int /*osError*/, char* text, char* osText) {
     if (auto* state = StateOf(process)) {
         const std::lock_guard guard(state->lock);
-        state->libraryErrors.push_back(LibraryErrorText(error, text, osText, state->server));
+        // The library ends every failed connect with "connection failed", which can only guess at certificates;
+        // an error before it says what happened.
+        if (error != SYBEFCON || state->libraryErrors.empty())
+            state->libraryErrors.push_back(
+                LibraryErrorText(error, text, osText, state->server, state->process == nullptr));
         if (error == SYBETIME) state->timedOut = true;
     }
     // The call fails; after a time-out the connection is given up, for its line is in an unknown state.
@@ -219,6 +246,7 @@ DBPROCESS* ConnectProcess(const TErpConnectionSettings& settings, TState& state)
     {
         const std::lock_guard guard(state.lock);
         state.server = address.Host + ":" + std::to_string(address.Port);
+        state.browserNote = address.BrowserNote;
     }
     const auto trustFile = DbLibrary().TrustFileFor(settings.CaFile);
     const auto section = DbLibrary().SectionFor([&](std::string_view name) {
@@ -394,8 +422,12 @@ namespace {
 
 DBPROCESS* LiveProcess(TState& state) {
     if (state.aborted) throw EErpAborted();
-    const std::lock_guard guard(state.lock);
-    if (state.process == nullptr || dbdead(state.process) != 0) throw EErpError("The database connection is not open.");
+    std::unique_lock guard(state.lock);
+    if (state.process == nullptr) throw EErpError("The database connection is not open.");
+    if (dbdead(state.process) != 0) {
+        guard.unlock();
+        throw EErpError(state.LostText());
+    }
     return state.process;
 }
 
@@ -404,7 +436,8 @@ DBPROCESS* LiveProcess(TState& state) {
 void Finish(TState& state, DBPROCESS* process, bool failed) {
     if (state.aborted) throw EErpAborted();
     if (failed && dbdead(process) == 0) dbcancel(process);
-    if (failed || state.HasErrors()) throw EErpError(state.ErrorText("The statement failed."));
+    if (failed || state.HasErrors())
+        throw EErpError(state.ErrorText(dbdead(process) != 0 ? state.LostText() : "The statement failed."));
 }
 
 std::vector<TResultSet> RunBatch(TState& state, std::string_view sql) {
@@ -506,8 +539,12 @@ void TErpConnection::Open(const TErpConnectionSettings& settings) {
     state_->changed.wait(guard, [&] { return connect->Done || state_->aborted; });
     if (state_->aborted) throw EErpAborted();
     if (connect->Process == nullptr) {
+        // A server that answered with its own refusal was found; otherwise the Browser's silence may be why not.
+        const auto note = state_->serverErrors.empty() ? state_->browserNote : std::string();
         guard.unlock();
-        throw EErpError(connect->Error.empty() ? state_->ErrorText("The database connection failed.") : connect->Error);
+        if (!connect->Error.empty()) throw EErpError(connect->Error);
+        const auto text = state_->ErrorText("The database connection failed.");
+        throw EErpError(note.empty() ? text : text + "\n" + note);
     }
     guard.unlock();
 

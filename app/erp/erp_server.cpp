@@ -75,8 +75,18 @@ TErpServerAddress ResolveErpServer(const TErpConnectionSettings& settings, std::
     // CLNT_UCAST_INST: the one instance, named in the code page of the host.
     std::string request = "\x04" + address.Instance;
     request += '\0';
-    if (const auto answer = platform::UdpExchange(address.Host, settings.BrowserPort, request, timeout))
-        if (const auto port = BrowserAnswerPort(*answer, address.Instance)) address.Port = *port;
+    const auto where =
+        "The SQL Server Browser on " + address.Host + " (UDP " + std::to_string(settings.BrowserPort) + ")";
+    if (const auto answer = platform::UdpExchange(address.Host, settings.BrowserPort, request, timeout)) {
+        if (const auto port = BrowserAnswerPort(*answer, address.Instance))
+            address.Port = *port;
+        else
+            address.BrowserNote =
+                where + " knows no instance " + address.Instance + " that listens on TCP, so port 1433 was tried.";
+    } else {
+        address.BrowserNote =
+            where + " did not answer for the instance " + address.Instance + ", so port 1433 was tried.";
+    }
     return address;
 }
 

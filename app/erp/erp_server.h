@@ -14,6 +14,9 @@ struct TErpServerAddress {
     std::string Host;
     std::string Instance; // empty for the default instance
     std::uint16_t Port = 1433;
+    // Why the port is the default one although an instance was named: the SQL Browser did not answer, or knew no
+    // such instance. Said with a failed connect, which otherwise names neither.
+    std::string BrowserNote;
 };
 
 // Splits "host\instance" and checks both, for they go into a configuration file: a host is letters, digits, ".",

@@ -1,6 +1,6 @@
 #include "app/settings/deployment.h"
 
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -8,11 +8,13 @@
 #include "foundation/zel_inifile.h"
 #include "foundation/zel_systempassword.h"
 #include "foundation/zel_utils.h"
+#include "platform/environment.h"
 
 namespace {
 
 constexpr std::string_view kSection = "Deployment";
 constexpr std::string_view kPasswordFile = "SystemPassword.key";
+constexpr std::string_view kVariable = "FENWIX_DEPLOYMENT";
 
 bool IsBase64Of32Bytes(std::string_view text) {
     constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -26,13 +28,27 @@ bool IsSystemPassword(std::string_view text) {
 
 } // namespace
 
-std::filesystem::path DeploymentFileName(const std::filesystem::path& programDir) {
-    const char* named = std::getenv("FENWIX_DEPLOYMENT"); // NOLINT(concurrency-mt-unsafe): read before any thread
-    if (named != nullptr && *named != '\0') return named;
-    return programDir / "Deployment.ini";
+std::optional<std::filesystem::path> NamedDeploymentFile() {
+    return platform::EnvironmentPath(std::string(kVariable));
 }
 
-TDeployment ReadDeployment(const std::filesystem::path& fileName) {
+std::filesystem::path DeploymentFileName(const std::filesystem::path& programDir) {
+    return NamedDeploymentFile().value_or(programDir / "Deployment.ini");
+}
+
+TDeployment ReadDeployment(const std::filesystem::path& fileName, bool mustExist) {
+    // The ini layer takes a name that it cannot look up, or a folder, for a missing file: an empty deployment, which
+    // makes a system password of its own and trusts none of the deployment's certificates.
+    std::error_code error;
+    const auto type = std::filesystem::status(fileName, error).type();
+    if (type == std::filesystem::file_type::not_found) {
+        if (mustExist)
+            throw std::runtime_error("The deployment file " + PathToAnsi(fileName) + " that " + std::string(kVariable) +
+                                     " names does not exist");
+    } else if (type != std::filesystem::file_type::regular) {
+        throw std::runtime_error("The deployment file " + PathToAnsi(fileName) + " cannot be read" +
+                                 (error ? ": " + error.message() : ": it is not a file"));
+    }
     const TZelIniFile ini(fileName);
     const auto read = [&](std::string_view key) { return ini.ReadString(kSection, key, {}); };
     const auto readPath = [&](std::string_view key) { return AnsiToPath(read(key)); };
@@ -56,15 +72,16 @@ TDeployment ReadDeployment(const std::filesystem::path& fileName) {
     return deployment;
 }
 
-std::string LocalSystemPassword(const std::filesystem::path& dataDir) {
+std::string LocalSystemPassword(const std::filesystem::path& dataDir, bool* made) {
     const auto file = dataDir / kPasswordFile;
     std::error_code ignored;
     if (!std::filesystem::exists(file, ignored)) {
         // A new file is private to the user; the single-instance lock keeps a second process from racing here.
-        auto made = GenerateSystemPassword();
-        if (!SaveStringToFile(file, made))
+        auto key = GenerateSystemPassword();
+        if (!SaveStringToFile(file, key))
             throw std::runtime_error("Cannot keep the system password in " + file.string());
-        return made;
+        if (made != nullptr) *made = true;
+        return key;
     }
     auto kept = LoadFileToString(file);
     // Someone may have opened it in an editor, which adds a line break.
@@ -75,8 +92,10 @@ std::string LocalSystemPassword(const std::filesystem::path& dataDir) {
 }
 
 TDeployment LoadDeployment() {
-    auto deployment = ReadDeployment(DeploymentFileName(GetProgramDir()));
-    if (deployment.SystemPassword.empty()) deployment.SystemPassword = LocalSystemPassword(GetDataDir());
+    const auto named = NamedDeploymentFile();
+    auto deployment = ReadDeployment(named.value_or(GetProgramDir() / "Deployment.ini"), named.has_value());
+    if (deployment.SystemPassword.empty())
+        deployment.SystemPassword = LocalSystemPassword(GetDataDir(), &deployment.SystemPasswordIsNew);
     SetSystemPassword(deployment.SystemPassword);
     return deployment;
 }

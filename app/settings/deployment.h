@@ -5,6 +5,7 @@
 // key is the empty value. No secret is compiled in.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 struct TDeployment {
@@ -23,23 +24,30 @@ struct TDeployment {
     // The Base64 text of a 32-byte Ed25519 key; checked for that form when read.
     std::string UpdatePublicKey;
     std::filesystem::path ClientInstallDir;
+    // Not a key of the file: the installation's own system password was made at this start, so any password that
+    // the settings hold enciphered was enciphered with another key and would decipher to garbage.
+    bool SystemPasswordIsNew = false;
 
     friend bool operator==(const TDeployment&, const TDeployment&) = default;
 };
 
-// FENWIX_DEPLOYMENT when it is set and not empty, else Deployment.ini in programDir.
+// The file that FENWIX_DEPLOYMENT names, when it is set and not empty.
+std::optional<std::filesystem::path> NamedDeploymentFile();
+
+// NamedDeploymentFile(), else Deployment.ini in programDir.
 std::filesystem::path DeploymentFileName(const std::filesystem::path& programDir);
 
-// The values of the file; a missing file gives every value empty. Throws std::runtime_error for an UpdatePublicKey
-// that is not the Base64 text of 32 bytes, and the file layer's error for a file that cannot be read.
-TDeployment ReadDeployment(const std::filesystem::path& fileName);
+// The values of the file; a missing file gives every value empty unless it mustExist. Throws std::runtime_error for
+// a missing file that must exist, a name that is no readable file, and an UpdatePublicKey that is not the Base64
+// text of 32 bytes, and the file layer's error for a file that cannot be read.
+TDeployment ReadDeployment(const std::filesystem::path& fileName, bool mustExist = false);
 
-// The installation's own system password, kept private to the user in dataDir. The first call makes a random one;
-// later calls read it. Throws when it cannot be kept, or when the file kept there is not one (it is never replaced:
-// the settings were enciphered with it).
-std::string LocalSystemPassword(const std::filesystem::path& dataDir);
+// The installation's own system password, kept private to the user in dataDir. The first call makes a random one
+// (and sets *made); later calls read it. Throws when it cannot be kept, or when the file kept there is not one (it
+// is never replaced: the settings were enciphered with it).
+std::string LocalSystemPassword(const std::filesystem::path& dataDir, bool* made = nullptr);
 
-// Reads the deployment file of the program's folder, takes the installation's own system password when the file
+// Reads the deployment file (the named one must exist), takes the installation's own system password when the file
 // has none, and makes it the system password of EncodeWithSystemPassword and DecodeWithSystemPassword.
 TDeployment LoadDeployment();
 

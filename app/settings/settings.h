@@ -4,6 +4,7 @@
 // a copy of it. The defaults are those of a first start. Text is Windows-1252, passwords are held deciphered.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "foundation/zel_integerlist.h"
@@ -46,10 +47,13 @@ struct TContactFilterSettings {
     friend bool operator==(const TContactFilterSettings&, const TContactFilterSettings&) = default;
 };
 
+// The longest interval in minutes whose seconds the countdown can still count in 32 bits.
+inline constexpr std::int32_t kMaxInterval = std::numeric_limits<std::int32_t>::max() / 60;
+
 struct TSettings {
     // Until the initial set-up has finished, the program shows only the set-up page.
     bool InitialSetup = true;
-    std::int32_t Interval = 5; // minutes between passes, 1 and above
+    std::int32_t Interval = 5; // minutes between passes, 1 to kMaxInterval
     bool AutoActivate = true;
     std::int32_t SelectedContactGroup = 1;
     std::int64_t LastCustomerRowVersion = 0;

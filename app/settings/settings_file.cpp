@@ -79,7 +79,15 @@ TZelIntegerList ReadSortedList(const TZelIniFile& ini, std::string_view key) {
 }
 
 void ReadPassword(const TZelIniFile& ini, std::string_view section, std::string& password,
-                  std::vector<TSettingsProblem>& problems) {
+                  std::vector<TSettingsProblem>& problems, bool systemPasswordIsNew) {
+    if (systemPasswordIsNew && !ini.ReadString(section, "Password", {}).empty()) {
+        password.clear();
+        problems.push_back({TSettingsProblemKind::PasswordUndecipherable, std::string(section) + "/Password",
+                            "The deployment file names no SystemPassword and SystemPassword.key was missing, so a "
+                            "new key was made; " +
+                                std::string(section) + "/Password was enciphered with another one"});
+        return;
+    }
     try {
         password = DecodeWithSystemPassword(ini.ReadString(section, "Password", {}));
     } catch (const std::exception& e) {
@@ -89,12 +97,12 @@ void ReadPassword(const TZelIniFile& ini, std::string_view section, std::string&
     }
 }
 
-void ReadKeys(const TZelIniFile& ini, TSettings& s, std::vector<TSettingsProblem>& problems) {
+void ReadKeys(const TZelIniFile& ini, TSettings& s, std::vector<TSettingsProblem>& problems, bool systemPasswordIsNew) {
     s.SkinFileName = ini.ReadString(kSkin, "FileName", s.SkinFileName);
     s.SkinName = ini.ReadString(kSkin, "Name", s.SkinName);
     s.LanguageLocale = ini.ReadString(kGlobal, "LanguageLocale", s.LanguageLocale);
 
-    s.Interval = ReadBounded(ini, kGlobal, "Interval", s.Interval, 1, INT32_MAX);
+    s.Interval = ReadBounded(ini, kGlobal, "Interval", s.Interval, 1, kMaxInterval);
     s.AutoActivate = ini.ReadBool(kGlobal, "AutoActivate", s.AutoActivate);
     s.SelectedContactGroup = ini.ReadInteger(kGlobal, "SelectedContactGroup", s.SelectedContactGroup);
     s.LastCustomerRowVersion = ini.ReadInt64(kGlobal, "LastCustomerRowVersion", s.LastCustomerRowVersion);
@@ -107,12 +115,12 @@ void ReadKeys(const TZelIniFile& ini, TSettings& s, std::vector<TSettingsProblem
     db.Port = ReadBounded(ini, kDatabase, "Port", db.Port, 1, 65535);
     db.Database = ini.ReadString(kDatabase, "Database", db.Database);
     db.Username = ini.ReadString(kDatabase, "Username", db.Username);
-    ReadPassword(ini, kDatabase, db.Password, problems);
+    ReadPassword(ini, kDatabase, db.Password, problems, systemPasswordIsNew);
 
     auto& rpc = s.Connection;
     rpc.Host = ini.ReadString(kConnection, "Host", rpc.Host);
     rpc.Username = ini.ReadString(kConnection, "Username", rpc.Username);
-    ReadPassword(ini, kConnection, rpc.Password, problems);
+    ReadPassword(ini, kConnection, rpc.Password, problems, systemPasswordIsNew);
     const auto protocol = ini.ReadInteger(kConnection, "ProtocolKind", static_cast<std::int32_t>(rpc.ProtocolKind));
     rpc.ProtocolKind = protocol >= 0 && protocol <= 2 ? static_cast<TProtocolKind>(protocol) : TProtocolKind::Rpcp;
     rpc.UseEncryption = ini.ReadBool(kConnection, "UseEncryption", rpc.UseEncryption);
@@ -141,6 +149,24 @@ void CheckSkin(const fs::path& skinsDir, TSettings& s, std::vector<TSettingsProb
     s.SkinFileName.clear();
 }
 
+// The passwords enciphered with a key that is gone would decipher to garbage at every later start, without a
+// word, once the new key is kept: they go now, and the user enters them again.
+void ForgetStalePasswords(TZelIniFile& ini, const fs::path& file, std::vector<TSettingsProblem>& problems) {
+    bool stale = false;
+    for (const auto section : {kDatabase, kConnection}) {
+        if (ini.ReadString(section, "Password", {}).empty()) continue;
+        ini.WriteString(section, "Password", {});
+        stale = true;
+    }
+    if (!stale) return;
+    try {
+        if (!ini.Save()) throw std::runtime_error("Cannot write the settings file " + file.string());
+    } catch (const std::exception& e) {
+        problems.push_back({TSettingsProblemKind::FileUnwritable, {}, e.what()});
+        ini.Load();
+    }
+}
+
 bool AutostartStarts(const fs::path& program) {
     try {
         const auto started = platform::AutostartProgram(kAutostartName);
@@ -152,8 +178,8 @@ bool AutostartStarts(const fs::path& program) {
 
 } // namespace
 
-TSettingsPlace DefaultSettingsPlace(const fs::path& skinsDir) {
-    return {GetDataDir(), GetProgramFile(), skinsDir};
+TSettingsPlace DefaultSettingsPlace(const fs::path& skinsDir, bool systemPasswordIsNew) {
+    return {GetDataDir(), GetProgramFile(), skinsDir, systemPasswordIsNew};
 }
 
 fs::path SettingsFileName(const fs::path& dataDir) {
@@ -189,7 +215,8 @@ TLoadedSettings LoadSettings(const TSettingsPlace& place) {
                 s.InitialSetup = ini.ReadBool(kGlobal, "InitialSetup", true);
                 if (s.InitialSetup && DeleteFileSafe(file)) ini.Load();
             }
-            ReadKeys(ini, s, problems);
+            ReadKeys(ini, s, problems, place.SystemPasswordIsNew);
+            if (place.SystemPasswordIsNew) ForgetStalePasswords(ini, file, problems);
         } catch (const std::exception& e) {
             problems.push_back({TSettingsProblemKind::FileUnreadable, {}, e.what()});
         }

@@ -21,10 +21,14 @@ struct TSettingsPlace {
     std::filesystem::path ProgramFile;
     // Where the skin file must lie; empty when the skins are not looked at.
     std::filesystem::path SkinsDir;
+    // The system password was made at this start: a password that the file holds enciphered was enciphered with
+    // another key. The cipher cannot tell, so loading reports such a password and removes it from the file, rather
+    // than hand its garbage to a server.
+    bool SystemPasswordIsNew = false;
 };
 
 // The running program's data folder and file, with the given skins folder.
-TSettingsPlace DefaultSettingsPlace(const std::filesystem::path& skinsDir);
+TSettingsPlace DefaultSettingsPlace(const std::filesystem::path& skinsDir, bool systemPasswordIsNew = false);
 
 std::filesystem::path SettingsFileName(const std::filesystem::path& dataDir);
 

@@ -1,8 +1,10 @@
 // Fenwix: one instance per user, in the tray, until "Beenden", a log-off or a request of the system to end.
 
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QtGlobal>
@@ -11,6 +13,8 @@
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_session.h"
+#include "foundation/ansi.h"
+#include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "ui/zel_folders.h"
@@ -44,6 +48,20 @@ public:
     }
 };
 
+// What keeps the program from starting goes to standard error, where a terminal or a service manager shows it, and
+// to the log; either may be out of reach, and neither may keep the reason from the other.
+void ReportStartFailure(const std::string& reason) {
+    const std::string line = "KRV-Fenwix cannot start: " + reason;
+    std::cerr << (IsUtf8(line) ? line : AnsiToUtf8(line)) << std::endl;
+    try {
+        TZelLogFile log;
+        log.SetDirectory(GetDataDir() / "Logs");
+        log.SetActive(true);
+        log.LogWithLevel(IsUtf8(line) ? Utf8ToAnsi(line) : line, llError);
+    } catch (...) { // NOLINT(bugprone-empty-catch): standard error has it
+    }
+}
+
 } // namespace
 
 // The pictures of the static widget library; Qt's resource macro wants the global namespace.
@@ -52,7 +70,12 @@ static void InitPictures() {
 }
 
 int main(int argc, char* argv[]) {
-    if (!IsFirstInstance(kInstanceName)) return 0;
+    try {
+        if (!IsFirstInstance(kInstanceName)) return 0;
+    } catch (const std::exception& e) {
+        ReportStartFailure(e.what());
+        return 1;
+    }
 
     TZelApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KRV-Fenwix"));
@@ -75,8 +98,10 @@ int main(int argc, char* argv[]) {
             std::unique_ptr<TZelMain> window;
             try {
                 data.emplace();
-                window = std::make_unique<TZelMain>(pool, DefaultSettingsPlace(GetSkinsFolder()));
+                window = std::make_unique<TZelMain>(
+                    pool, DefaultSettingsPlace(GetSkinsFolder(), data->Deployment().SystemPasswordIsNew));
             } catch (const std::exception& e) {
+                ReportStartFailure(e.what());
                 // The end of the session closes the message too: a log-off is never held up by it.
                 TZelSession session;
                 bool ended = false;

@@ -32,7 +32,7 @@ TZelSettingsPage::TZelSettingsPage(QWidget* parent) : QWidget(parent) {
     auto* intervalRow = new QHBoxLayout;
     QLabel* intervalLabel = NewLabel(this, "cxLabelInterval", "&Intervall für Synchronisierung:"_ansi);
     // Page Up and Page Down go by an hour.
-    interval_ = NewSpinEdit(this, "cxEditInterval", 1, std::numeric_limits<int>::max(), 5, 60);
+    interval_ = NewSpinEdit(this, "cxEditInterval", 1, kMaxInterval, 5, 60);
     interval_->setSingleStep(1);
     intervalLabel->setBuddy(interval_);
     intervalRow->addWidget(intervalLabel);

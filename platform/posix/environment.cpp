@@ -11,4 +11,10 @@ void SetEnvironmentValue(const std::string& name, const std::optional<std::strin
         ::unsetenv(name.c_str());
 }
 
+std::optional<std::filesystem::path> EnvironmentPath(const std::string& name) {
+    const char* value = std::getenv(name.c_str()); // NOLINT(concurrency-mt-unsafe): read before any thread
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::filesystem::path(value);
+}
+
 } // namespace platform

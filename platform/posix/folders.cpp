@@ -96,26 +96,53 @@ fs::path UserFolderPath(UserFolder folder) {
     return {};
 }
 
+namespace {
+
+// The user's own cache folder, which nobody else can create names in: where the lock and the temporary folder go
+// when the shared temporary folder has been taken from us or the session has no runtime folder.
+fs::path OwnCacheDir() {
+    const auto cache = XdgDir("XDG_CACHE_HOME", ".cache");
+    if (cache.empty() || !CreateDirectories(cache) || !OnlyUserCanWrite(cache)) return {};
+    auto dir = cache / "fenwix";
+    return EnsurePrivateDir(dir) ? dir : fs::path();
+}
+
+} // namespace
+
 fs::path PrivateTempDir() {
     const std::string name = "fenwix-" + std::to_string(::geteuid());
-    std::vector<fs::path> bases;
-    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/') bases.emplace_back(tmp);
-    bases.emplace_back("/tmp");
-    for (const auto& base : bases) {
-        if (!IsSafeParent(base)) continue;
+    // The user's TMPDIR, unless others could replace what lies in it.
+    fs::path base = "/tmp";
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/' && IsSafeParent(tmp)) base = tmp;
+    if (IsSafeParent(base)) {
         // Someone else may have taken the name first; then a numbered one of our own serves.
         for (int attempt = 0; attempt < 16; ++attempt) {
             auto dir = base / (attempt == 0 ? name : name + "-" + std::to_string(attempt));
             if (EnsurePrivateDir(dir)) return dir;
         }
     }
-    throw std::system_error(EACCES, std::generic_category(), "No private temporary folder");
+    // Other users can take every name in a shared folder, but none in ours.
+    if (auto own = OwnCacheDir(); !own.empty()) {
+        auto dir = own / "tmp";
+        if (EnsurePrivateDir(dir)) return dir;
+    }
+    throw std::system_error(EACCES, std::generic_category(),
+                            "No temporary folder that only this user can enter: the shared temporary folder is "
+                            "open to others or its names \"" +
+                                name + "\" to \"" + name + "-15\" belong to someone else, and the cache folder \"" +
+                                XdgDir("XDG_CACHE_HOME", ".cache").string() + "\" cannot be used");
 }
 
 fs::path RuntimeDir() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/' && IsPrivateDir(runtime))
         return runtime;
-    return PrivateTempDir();
+    // Not the shared temporary folder: whoever took our names there first could keep the program from starting.
+    if (auto own = OwnCacheDir(); !own.empty()) return own;
+    throw std::system_error(EACCES, std::generic_category(),
+                            "No folder for the program's lock: the session has no private runtime folder "
+                            "(XDG_RUNTIME_DIR), and the cache folder \"" +
+                                XdgDir("XDG_CACHE_HOME", ".cache").string() +
+                                "\" is missing, cannot be made or can be changed by other users");
 }
 
 fs::path ProgramFile() {

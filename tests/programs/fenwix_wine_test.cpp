@@ -91,7 +91,8 @@ protected:
     // Settings past the initial set-up with both logins, activated at start; the deployment trusts the test's
     // certificate authority unless told otherwise.
     void WriteSettings(bool trustCertificates) {
-        std::ofstream deployment(dir_ / "Deployment.ini");
+        fs::create_directories(DeploymentFile().parent_path());
+        std::ofstream deployment(DeploymentFile());
         deployment << "[Deployment]\r\nSystemPassword=" << kSystemPassword << "\r\n";
         if (trustCertificates) {
             // In a folder whose name is not plain ASCII, as a user's profile often is: both TLS libraries must
@@ -110,13 +111,16 @@ protected:
         SaveSettings(settings, place_);
     }
 
+    // In a folder with an umlaut, which the variable names in UTF-8: the program must still read it, or it would
+    // run without the deployment's system password and certificates.
+    [[nodiscard]] fs::path DeploymentFile() const { return dir_ / "Ordner für" / "Deployment.ini"; }
+
     // Runs a program of the program folder (or of another folder) under Wine.
     [[nodiscard]] std::unique_ptr<test::ProgramProcess> StartWindowsProgram(const fs::path& program,
                                                                             const std::string& output) const {
         return std::make_unique<test::ProgramProcess>(
             Required("FENWIX_WINE"), std::vector<std::string>{program.string()},
-            std::map<std::string, std::string>{{"FENWIX_DEPLOYMENT", WindowsPath(dir_ / "Deployment.ini")}},
-            dir_ / output);
+            std::map<std::string, std::string>{{"FENWIX_DEPLOYMENT", WindowsPath(DeploymentFile())}}, dir_ / output);
     }
 
     [[nodiscard]] std::unique_ptr<test::ProgramProcess> StartFenwix(const std::string& output) const {

@@ -68,6 +68,8 @@ protected:
             fs::create_directories(dir_ / folder);
             fs::permissions(dir_ / folder, fs::perms::owner_all, fs::perm_options::replace);
         }
+        // Named, so it must be there; the new program makes its own system password.
+        WriteText(dir_ / "Deployment.ini", "[Deployment]\n");
     }
     void TearDown() override {
         if (::getpid() == 1) KillProcessesByName("Fenwix", false, seconds(10));

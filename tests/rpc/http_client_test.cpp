@@ -411,6 +411,22 @@ TEST(HttpRpcClient, HttpsChecksTheCertificateAndTheProtocolVersion) {
         EXPECT_THROW(refused->Call("A.B", "", response), EZelTransportError);
         EXPECT_TRUE(refusing.seen.empty());
     }
+
+    // Encryption switched on for a plain port: said so, with the library's words after it.
+    LoopbackServer plain([](TZelNetStream& connection) {
+        connection.Write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", {});
+    });
+    auto mismatched = ClientFor<TZelXmlRpcClient>(plain.Port(), "localhost");
+    mismatched->UseTls = true;
+    mismatched->CaFile = Certs().CaFile;
+    try {
+        mismatched->Call("A.B", "", response);
+        ADD_FAILURE() << "no exception";
+    } catch (const EZelTransportError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("does not answer with TLS on this port"), std::string::npos) << text;
+        EXPECT_NE(text.find("wrong version number"), std::string::npos) << text;
+    }
 }
 
 } // namespace

@@ -490,6 +490,21 @@ TEST(RpcpClient, TlsChecksTheCertificateAndTheHostName) {
         EXPECT_FALSE(client->Connected());
         EXPECT_TRUE(server.seen.empty());
     }
+    // Encryption switched on for a port that has none: said so, with the library's words after it.
+    {
+        LoopbackServer plain([](TZelNetStream& connection) { connection.Write("RPCP 1.0 400 Bad request\n", {}); });
+        auto client = ClientFor(plain.Port(), "localhost");
+        client->UseTls = true;
+        client->CaFile = Certs().CaFile;
+        try {
+            client->Call("A.B", "", response);
+            ADD_FAILURE() << "no exception";
+        } catch (const EZelTransportError& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find("does not answer with TLS on this port"), std::string::npos) << text;
+            EXPECT_NE(text.find("wrong version number"), std::string::npos) << text;
+        }
+    }
     // A refused certificate leaves the client usable: trusting the right authority makes the next call work.
     auto client = ClientFor(echo.server.Port(), "localhost");
     client->UseTls = true;

@@ -354,9 +354,21 @@ TEST(InitialSetup, AnswerIsReadWithItsKinds) {
     EXPECT_EQ(data.Database.Password, "");
     EXPECT_EQ(ParseSetupData(R"({"volandrix": {}, "krvMsSql": {"port": 1433}})").Database.Port, 1433);
     EXPECT_EQ(ParseSetupData(R"({"volandrix": {}, "krvMsSql": {"port": "none"}})").Database.Port, 0);
+    EXPECT_EQ(ParseSetupData(R"({"volandrix": {}, "krvMsSql": {"port": true}})").Database.Port, 0);
+
+    // The data is gone from the service once it has answered: a number where text belongs is that text.
+    const TInitialSetupData numbers =
+        ParseSetupData(R"({"volandrix": {"hostname": "gw", "username": 4711, "password": 12345},)"
+                       R"( "krvMsSql": {"hostname": "sql", "database": 2026, "username": "sa", "password": 1.5e3}})");
+    EXPECT_EQ(numbers.Connection.Username, "4711");
+    EXPECT_EQ(numbers.Connection.Password, "12345");
+    EXPECT_EQ(numbers.Database.Database, "2026");
+    EXPECT_EQ(numbers.Database.Password, "1.5e3");
+    EXPECT_EQ(ParseSetupData(R"({"volandrix": {"password": false}, "krvMsSql": {}})").Connection.Password, "false");
 
     for (const char* answer : {R"({"volandrix": {}})", R"({"volandrix": "x", "krvMsSql": {}})",
-                               R"({"volandrix": {"hostname": 5}, "krvMsSql": {}})",
+                               R"({"volandrix": {"hostname": {"a": 5}}, "krvMsSql": {}})",
+                               R"({"volandrix": {}, "krvMsSql": {"password": ["x"]}})",
                                R"({"volandrix": {}, "krvMsSql": {"port": [1]}})", R"([1, 2])", "<html>", ""}) {
         try {
             (void)ParseSetupData(answer);

@@ -313,6 +313,51 @@ TEST_F(ErpConnectionTest, NamedInstanceAsksTheBrowserOnTheDefaultPortOnly) {
     EXPECT_TRUE(direct.Connected());
 }
 
+// What went wrong is said in words an administrator can act on, with the library's own words after them.
+TEST_F(ErpConnectionTest, FailuresSayWhatHappenedAndKeepTheLibrarysWords) {
+    auto untrusted = peer_.Settings();
+    untrusted.CaFile = peer_.OtherCa();
+    const auto refused = OpenError(untrusted);
+    EXPECT_NE(refused.find("Its certificate may not be trusted"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("(Adaptive Server connection failed)"), std::string::npos) << refused;
+    EXPECT_EQ(refused.find("fenwix"), std::string::npos) << "the library's section name means nothing: " << refused;
+
+    peer_.Rules(R"({"drop": ["LOGIN"]})");
+    const auto dropped = OpenError(peer_.Settings());
+    EXPECT_NE(dropped.find("closed the connection during the login"), std::string::npos) << dropped;
+    EXPECT_NE(dropped.find("Unexpected EOF from the server"), std::string::npos) << dropped;
+    EXPECT_EQ(dropped.find("certificate"), std::string::npos) << "a guess that the drop disproves: " << dropped;
+    peer_.Rules("");
+
+    // A named instance on the default port, where no Browser answers.
+    auto named = peer_.Settings();
+    named.Host = "127.0.0.1\\KRVWAWI";
+    named.Port = 1433;
+    named.BrowserPort = static_cast<std::uint16_t>(test::FreePort());
+    const auto silent = OpenError(named);
+    EXPECT_NE(silent.find("The SQL Server Browser on 127.0.0.1 (UDP " + std::to_string(named.BrowserPort) +
+                          ") did not answer for the instance KRVWAWI, so port 1433 was tried."),
+              std::string::npos)
+        << silent;
+}
+
+TEST(ErpConnectionLost, ADatabaseThatIsGoneMidPassIsSaidSo) {
+    auto peer = std::make_unique<test::TdsPeer>();
+    TErpConnection db;
+    db.Open(peer->Settings());
+    EXPECT_EQ(db.Query("SELECT 1 AS one").Row(0).Field("one").AsInteger(), 1);
+    const auto server = "localhost:" + std::to_string(peer->Port());
+    peer.reset(); // killed
+    for (int statement = 0; statement < 2; ++statement) {
+        try {
+            (void)db.Query(R"(SELECT * FROM "dbo"."tlieferant")");
+            ADD_FAILURE() << "a statement ran on a server that is gone";
+        } catch (const EErpError& e) {
+            EXPECT_STREQ(e.what(), ("The connection to the database server " + server + " was lost.").c_str());
+        }
+    }
+}
+
 TEST_F(ErpConnectionTest, SilentServerTimesOut) {
     peer_.Rules(R"({"hang": ["LOGIN"]})");
     auto settings = peer_.Settings();

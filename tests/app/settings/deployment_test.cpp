@@ -97,9 +97,46 @@ TEST(Deployment, TheEnvironmentNamesAnotherFile) {
     SetSystemPassword({});
 }
 
+// A file that the environment names and that is not there, or a name that is no readable file, is said: taken for
+// an empty deployment it would make a system password of its own and trust none of the deployment's certificates.
+TEST(Deployment, ANamedFileThatIsMissingOrNoFileStopsTheStartWithItsName) {
+    test::TempDir dir;
+    test::TempDir data;
+    const test::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
+    for (const auto& named : {dir / "Ordner für" / "Deployment.ini", dir.path()}) {
+        const test::ScopedEnv variable("FENWIX_DEPLOYMENT", named.string());
+        try {
+            (void)LoadDeployment();
+            ADD_FAILURE() << "taken for an empty deployment: " << named;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(PathToAnsi(named)), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(ReadDeployment(dir.path()), std::runtime_error) << "a folder beside the program is no file either";
+    EXPECT_TRUE(fs::is_empty(data.path())) << "no system password of its own was made";
+    SetSystemPassword({});
+}
+
+// The cipher cannot tell a wrong key, so the one moment to know is when the key is made.
+TEST(Deployment, SaysWhenItMadeTheInstallationsOwnKeyAtThisStart) {
+    test::TempDir dir;
+    test::TempDir data;
+    const auto file = dir / "Deployment.ini";
+    Write(file, "[Deployment]\r\nMakerHost=x\r\n");
+    const test::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
+    const test::ScopedEnv variable("FENWIX_DEPLOYMENT", file.string());
+    EXPECT_TRUE(LoadDeployment().SystemPasswordIsNew);
+    EXPECT_FALSE(LoadDeployment().SystemPasswordIsNew);
+    Write(file, "[Deployment]\r\nSystemPassword=" + std::string(kKey) + "\r\n");
+    EXPECT_FALSE(LoadDeployment().SystemPasswordIsNew);
+    SetSystemPassword({});
+}
+
 TEST(Deployment, AnInstallationWithoutSystemPasswordMakesItsOwnOnceAndKeepsItPrivate) {
     test::TempDir dir;
-    const auto made = LocalSystemPassword(dir.path());
+    bool isNew = false;
+    const auto made = LocalSystemPassword(dir.path(), &isNew);
+    EXPECT_TRUE(isNew);
     EXPECT_EQ(made.size(), 32U);
     EXPECT_EQ(made.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_EQ(LocalSystemPassword(dir.path()), made);

@@ -182,6 +182,34 @@ TEST_F(SettingsFileTest, UndecipherablePasswordIsReportedAndLaterKeysLoad) {
     EXPECT_EQ(s.ContactFilter.CustomerGroups.GetCommaText(), "4");
 }
 
+// With a key made at this start, what the file holds enciphered was enciphered with another one: it is reported
+// and removed, never deciphered into garbage that would go to the servers, at this start or a later one.
+TEST_F(SettingsFileTest, PasswordsOfAKeyThatIsGoneAreReportedAndRemoved) {
+    auto saved = Configured();
+    SaveSettings(saved, Place());
+    SetSystemPassword("FEDCBA9876543210FEDCBA9876543210");
+    auto place = Place();
+    place.SystemPasswordIsNew = true;
+
+    const auto loaded = LoadSettings(place);
+    ASSERT_EQ(loaded.Problems.size(), 2U);
+    for (const auto& problem : loaded.Problems) EXPECT_EQ(problem.Kind, TSettingsProblemKind::PasswordUndecipherable);
+    EXPECT_EQ(loaded.Problems[0].Key, "Database/Password");
+    EXPECT_EQ(loaded.Problems[1].Key, "Connection/Password");
+    EXPECT_EQ(loaded.Settings.Database.Password, "");
+    EXPECT_EQ(loaded.Settings.Connection.Password, "");
+    EXPECT_EQ(loaded.Settings.Connection.Username, "admin") << "everything else loads";
+
+    EXPECT_EQ(Stored("Database", "Password"), "");
+    EXPECT_EQ(Stored("Connection", "Password"), "");
+    const auto again = LoadSettings(Place());
+    EXPECT_TRUE(again.Problems.empty());
+    EXPECT_EQ(again.Settings.Connection.Password, "");
+
+    // A file without passwords has nothing to report.
+    EXPECT_TRUE(LoadSettings(place).Problems.empty());
+}
+
 TEST_F(SettingsFileTest, MissingSkinFallsBackThenIsReported) {
     const test::TempDir skins;
     auto place = Place();
@@ -229,6 +257,12 @@ TEST_F(SettingsFileTest, ValuesAreSortedAndKeptWithinBounds) {
     EXPECT_EQ(s.ContactFilter.CustomerGroups.GetCommaText(), "3,9,12");
     EXPECT_EQ(s.ContactFilter.CustomerCategories.GetCommaText(), "-7,-2");
     EXPECT_TRUE(s.ContactFilter.CustomerGroups.Contains(12));
+
+    // Any longer, and the countdown's seconds would overflow into a pass every second.
+    for (const char* interval : {"35791395", "2147483647"}) {
+        Write(File(), std::string("[Global]\r\nInitialSetup=0\r\nInterval=") + interval + "\r\n");
+        EXPECT_EQ(LoadSettings(Place()).Settings.Interval, 35'791'394) << interval;
+    }
 }
 
 TEST_F(SettingsFileTest, EachSaveKeepsTheKeysOfTheOthers) {

@@ -60,6 +60,8 @@ protected:
     void SetUp() override {
         home_ = std::make_unique<test::PrivateHome>(dir_.path());
         setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
+        // A deployment with no key at all: a named file that is missing would keep the program from starting.
+        std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\n";
         SetSystemPassword(kSystemPassword);
         place_.DataDir = dir_ / "VOLANDRIX";
         place_.ProgramFile = dir_ / "Fenwix";
@@ -281,7 +283,8 @@ TEST_F(SetupWindow, TheKeyFromAnEmptyDataFolderSetsUpBothSidesSavesTheSettingsAn
 }
 
 TEST_F(SetupWindow, AnAnswerOfWrongTypesShowsTheFailureAndLeavesTheWindowAsItWas) {
-    Start(json{{"volandrix", {{"hostname", 17}, {"username", "admin"}}}, {"krvMsSql", {{"port", true}}}});
+    Start(json{{"volandrix", {{"hostname", {{"name", "gw"}}}, {"username", "admin"}}},
+               {"krvMsSql", {{"port", json::array({1433})}}}});
     auto* erpHost = main_->findChild<QLineEdit*>(QStringLiteral("cxEditKRVLoginHost"));
     auto* groupwareUser = main_->findChild<QLineEdit*>(QStringLiteral("cxTextEditUsername"));
     const QString erpHostBefore = erpHost->text();

@@ -57,6 +57,8 @@ protected:
     void SetUp() override {
         home_ = std::make_unique<test::PrivateHome>(dir_.path());
         setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
+        // A deployment with no key at all: a named file that is missing would keep the program from starting.
+        std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\n";
         place_.DataDir = dir_ / "VOLANDRIX";
         place_.ProgramFile = dir_ / "Fenwix";
         place_.SkinsDir = GetSkinsFolder();
@@ -134,6 +136,14 @@ TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
     QTest::keyClick(interval, Qt::Key_PageUp); // an hour on
     EXPECT_EQ(interval->value(), 63);
     QTest::keyClick(interval, Qt::Key_PageDown);
+    // The field takes no interval whose seconds the countdown cannot count.
+    interval->selectAll();
+    QTest::keyClicks(interval, "99999999");
+    EXPECT_LE(interval->value(), 35'791'394);
+    QTest::keyClick(interval, Qt::Key_End);
+    QTest::keyClick(interval, Qt::Key_PageUp);
+    EXPECT_LE(main_->GatherSettings().Interval, 35'791'394);
+    interval->setValue(3);
     Child<QCheckBox>("cxCheckBoxUseEncryption")->setChecked(false);
     Child<QComboBox>("cxComboBoxProtocolKind")->setCurrentIndex(1);
     Child<TdxBarButtonEx>("dxBBSaveAndClose")->trigger();
