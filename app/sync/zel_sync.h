@@ -17,12 +17,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/settings/settings.h"
 #include "app/sync/zel_syncdatabase.h"
@@ -50,6 +52,10 @@ struct TZelSyncState {
     // PerfCounter when the last update check began; the program sets it at start-up, so that the first check comes
     // an hour later.
     std::int64_t LastUpdateCheck = 0;
+    // By key map file name, the pairs of contacts made on the server that their map could not write (a full disk).
+    // The next pass writes them before it makes any contact, so none of those contacts is made twice while the
+    // program runs.
+    std::map<std::string, std::vector<TZelSyncItem>, std::less<>> UnwrittenPairs;
 };
 
 // The program around the pass.
@@ -74,6 +80,8 @@ public:
     TZelSyncPass(TSettings settings, std::filesystem::path dataDir, std::int64_t lastUpdateCheck, TZelSyncHooks hooks,
                  TZelLogFile* log);
 
+    // Takes over what the pass before left for this one: the key map pairs that it could not write.
+    void CarryOver(const TZelSyncState& previous);
     // The pass. Throws what ended it, after saving the key maps and the row versions reached.
     void SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& client);
     // The row versions reached and the time of the last update check, also after a pass that threw.
@@ -109,6 +117,7 @@ private:
     bool CheckAndInstallUpdate(TZelJobProgress& progress, TZelRpcClient& client);
     void SetDatabase(std::unique_ptr<TZelSyncDatabase> database);
     void Log(std::string_view message) const;
+    void LogWarning(std::string_view message) const;
     void LogError(std::string_view message) const;
 
     TSettings settings_;

@@ -138,6 +138,8 @@ private:
     static std::shared_ptr<TPassShared> NewPassShared();
     void StoreRowVersions(const TSettings& settings);
     void TakeRowVersions(TSettings& settings) const;
+    // A reset of the synchronisation starts the key maps empty, without what a pass left for the next one.
+    void ForgetCarriedOver();
 
     void UpdateCaption();
     void CreateMenus();
