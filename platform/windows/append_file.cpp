@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <system_error>
 
 #include "platform/windows/wide.h"
 
@@ -21,14 +22,15 @@ HANDLE Get(std::intptr_t handle) {
 } // namespace
 
 DurableAppendFile::DurableAppendFile(const fs::path& file) : file_(file) {
-    // Appending only: every write lands at the end, whoever else has the file open. Others may read it, and the
-    // key map's whole-file replace may put a new file in its place.
-    windows::Handle handle(::CreateFileW(file.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+    // FlushFileBuffers wants write access, not merely the right to append; Append still writes only at the end.
+    // Others may read the file, and the key map's whole-file replace may put a new file in its place.
+    windows::Handle handle(::CreateFileW(file.c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) {
         const DWORD error = ::GetLastError();
-        if (error == ERROR_ACCESS_DENIED && fs::is_directory(file))
+        std::error_code ignored;
+        if (error == ERROR_ACCESS_DENIED && fs::is_directory(file, ignored))
             Fail("Cannot append to what is no regular file:", file, error);
         Fail("Cannot open file", file, error);
     }
@@ -46,7 +48,11 @@ void DurableAppendFile::Append(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
         DWORD written = 0;
-        if (::WriteFile(Get(handle_), bytes.data(), chunk, &written, nullptr) == 0) Fail("Cannot write file", file_);
+        // An offset of all ones writes at the end of the file, wherever it has come to.
+        OVERLAPPED atEnd{};
+        atEnd.Offset = 0xFFFFFFFF;
+        atEnd.OffsetHigh = 0xFFFFFFFF;
+        if (::WriteFile(Get(handle_), bytes.data(), chunk, &written, &atEnd) == 0) Fail("Cannot write file", file_);
         bytes.remove_prefix(written);
     }
     if (::FlushFileBuffers(Get(handle_)) == 0) Fail("Cannot write file", file_);
