@@ -80,6 +80,7 @@ void TZelSyncPass::CarryOver(const TZelSyncState& previous) {
     state_.CustomerStall = previous.CustomerStall;
     state_.SupplierUnanswered = previous.SupplierUnanswered;
     state_.CustomerUnanswered = previous.CustomerUnanswered;
+    state_.UnwrittenPairs = previous.UnwrittenPairs;
 }
 
 // A failure that belongs to one contact: what the contact's own rows lack, or the server's refusal of that item.
@@ -121,6 +122,10 @@ void TZelSyncPass::SetDatabase(std::unique_ptr<TZelSyncDatabase> database) {
 
 void TZelSyncPass::Log(std::string_view message) const {
     if (log_ != nullptr) log_->LogWithLevel(message, llMessage);
+}
+
+void TZelSyncPass::LogWarning(std::string_view message) const {
+    if (log_ != nullptr) log_->LogWithLevel(message, llWarning);
 }
 
 void TZelSyncPass::LogError(std::string_view message) const {
@@ -276,10 +281,15 @@ void TZelSyncPass::SyncCustomers(TZelJobProgress& progress, TZelRpcClient& clien
 void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRpcClient& client,
                             TZelSyncQuery& rowQuery, TZelSyncQuery& detailQuery) {
     TZelSyncKeyMap keyMap(dataDir_ / kind.MapFile);
-    keyMap.Load();
+    if (const std::optional<std::string> warning = keyMap.Load()) LogWarning(*warning);
+    const auto unwritten = state_.UnwrittenPairs.find(kind.MapFile);
+    if (unwritten != state_.UnwrittenPairs.end()) keyMap.Restore(unwritten->second);
 
     std::exception_ptr failure;
     try {
+        // The contacts of pairs that an earlier pass could not write exist on the server; no further contact is made
+        // until the map holds them.
+        if (unwritten != state_.UnwrittenPairs.end()) keyMap.Save();
         std::string condition = "WHERE bRowversion > :LastRowversion";
         if (kind.KeyColumn == "kLieferant") {
             condition += " and cAktiv = 'Y'";
@@ -364,5 +374,9 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }
+    if (std::vector<TZelSyncItem> pairs = keyMap.Unwritten(); !pairs.empty())
+        state_.UnwrittenPairs.insert_or_assign(std::string(kind.MapFile), std::move(pairs));
+    else
+        state_.UnwrittenPairs.erase(std::string(kind.MapFile));
     if (failure) std::rethrow_exception(failure);
 }

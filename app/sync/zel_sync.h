@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/settings/settings.h"
 #include "app/sync/zel_syncdatabase.h"
@@ -70,6 +72,10 @@ struct TZelSyncState {
     // server without a pair in the key map, so the next try looks for it before it creates one. In memory only.
     std::set<std::int32_t> SupplierUnanswered;
     std::set<std::int32_t> CustomerUnanswered;
+    // By key map file name, the pairs of contacts made on the server that their map could not write (a full disk).
+    // The next pass writes them before it makes any contact, so none of those contacts is made twice while the
+    // program runs.
+    std::map<std::string, std::vector<TZelSyncItem>, std::less<>> UnwrittenPairs;
 };
 
 // The program around the pass.
@@ -98,8 +104,8 @@ public:
     void SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& client);
     // The row versions reached and the time of the last update check, also after a pass that threw.
     [[nodiscard]] const TZelSyncState& State() const { return state_; }
-    // Takes from the state that the previous pass left what only memory keeps (the contacts that ended passes);
-    // before SyncPassExecute.
+    // Takes from the state that the previous pass left what only memory keeps (the contacts that ended passes, the
+    // creations that got no answer, the key map pairs that could not be written); before SyncPassExecute.
     void CarryOver(const TZelSyncState& previous);
     // From any thread: a database statement under way ends at once. The groupware client is aborted by its pool.
     void Abort() noexcept;
@@ -133,6 +139,7 @@ private:
     bool IsContactFailure(const std::exception_ptr& error, TZelRpcClient& client) const;
     void SetDatabase(std::unique_ptr<TZelSyncDatabase> database);
     void Log(std::string_view message) const;
+    void LogWarning(std::string_view message) const;
     void LogError(std::string_view message) const;
 
     TSettings settings_;

@@ -1,5 +1,7 @@
 #include "app/sync/zel_synclog.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <system_error>
@@ -22,6 +24,27 @@ Unsigned ParseHex(std::string_view digits) {
 
 std::string PathText(const std::filesystem::path& path) {
     return path.string();
+}
+
+bool IsHex(std::string_view digits) {
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+// The file's bytes, or none when there is no file. A FIFO would hold the pass until some other program wrote to it,
+// and a device or a folder holds no map, so what is not a regular file is refused before it is opened.
+std::optional<std::string> ReadMapFile(const std::filesystem::path& fileName) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
+    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    if (error) throw EZelSyncMapError("Cannot read the key map \"" + PathText(fileName) + "\": " + error.message());
+    if (status.type() != std::filesystem::file_type::regular)
+        throw EZelSyncMapError("The key map \"" + PathText(fileName) + "\" is not a regular file.");
+    try {
+        return LoadFileToString(fileName);
+    } catch (const std::exception& e) {
+        throw EZelSyncMapError("Cannot read the key map \"" + PathText(fileName) + "\": " + e.what());
+    }
 }
 
 } // namespace
@@ -133,18 +156,7 @@ std::string TZelSyncLog::SaveToText() const {
 
 void TZelSyncLog::LoadFromFile(const std::filesystem::path& fileName) {
     Clear();
-    std::error_code error;
-    if (!std::filesystem::exists(fileName, error)) {
-        if (error) throw EZelSyncMapError("Cannot read the key map \"" + PathText(fileName) + "\": " + error.message());
-        return;
-    }
-    std::string text;
-    try {
-        text = LoadFileToString(fileName);
-    } catch (const std::exception& e) {
-        throw EZelSyncMapError("Cannot read the key map \"" + PathText(fileName) + "\": " + e.what());
-    }
-    LoadFromText(text);
+    if (const std::optional<std::string> text = ReadMapFile(fileName)) LoadFromText(*text);
 }
 
 void TZelSyncLog::SaveToFile(const std::filesystem::path& fileName) const {
@@ -160,19 +172,53 @@ void TZelSyncLog::SaveToFile(const std::filesystem::path& fileName) const {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-void TZelSyncKeyMap::Load() {
-    journal_.close();
+std::optional<std::string> TZelSyncKeyMap::Load() {
+    journal_.reset();
     removed_.clear();
-    map_.LoadFromFile(fileName_);
-    endsInsideLine_ = false;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(fileName_, error);
-    if (!error && size > 0) {
-        std::ifstream file(fileName_, std::ios::binary);
-        file.seekg(-1, std::ios::end);
-        char last = 0;
-        endsInsideLine_ = !file.get(last) || (last != '\n' && last != '\r');
+    unwritten_.clear();
+    replaceWhole_ = false;
+    map_.Clear();
+    const std::optional<std::string> text = ReadMapFile(fileName_);
+    if (!text) return std::nullopt;
+    map_.LoadFromText(*text);
+    return TakeCutLine(*text);
+}
+
+// Only the last line can be cut short: every line is written whole, in one append. What is left of it still names
+// the contact's key and often its item id; with both whole, the pair is as good as a complete line, and taking it
+// spares the server a second copy of that contact.
+std::optional<std::string> TZelSyncKeyMap::TakeCutLine(std::string_view text) {
+    if (text.empty() || text.back() == '\n' || text.back() == '\r') return std::nullopt;
+    replaceWhole_ = true;
+    const std::size_t start = text.find_last_of("\r\n");
+    const std::string_view cut = text.substr(start == std::string_view::npos ? 0 : start + 1);
+    const std::string head = "The key map \"" + PathText(fileName_) + "\" ends in a cut-off line \"" +
+                             std::string(cut.substr(0, kLineLength)) + "\"";
+    const bool keyWhole = cut.size() >= 9 && cut[8] == ':' && IsHex(cut.substr(0, 8));
+    if (!keyWhole) return head + "; the pair it held is lost, and its contact may be made a second time.";
+    const auto key = static_cast<std::int32_t>(ParseHex<std::uint32_t>(cut.substr(0, 8)));
+    const bool valueWhole = cut.size() >= 17 && IsHex(cut.substr(9, 8)) && (cut.size() == 17 || cut[17] == ':');
+    if (valueWhole) {
+        const auto value = static_cast<std::int32_t>(ParseHex<std::uint32_t>(cut.substr(9, 8)));
+        if (map_.Find(key) == nullptr) map_.AddItem({key, value, PerfCounter()});
+        if (const TZelSyncItem* item = map_.Find(key); item != nullptr && item->Value == value)
+            return head + "; its pair of key " + std::to_string(key) + " and item " + std::to_string(value) +
+                   " is kept.";
     }
+    return head + "; the item of key " + std::to_string(key) +
+           " is not known, and its contact may be made a second time.";
+}
+
+void TZelSyncKeyMap::Restore(const std::vector<TZelSyncItem>& pairs) {
+    for (const TZelSyncItem& pair : pairs) {
+        if (TZelSyncItem* item = map_.Find(pair.Key))
+            item->Value = pair.Value;
+        else
+            map_.AddItem(pair);
+        unwritten_.insert(pair.Key);
+        removed_.erase(pair.Key);
+    }
+    if (!pairs.empty()) replaceWhole_ = true;
 }
 
 std::optional<std::int32_t> TZelSyncKeyMap::Find(std::int32_t key) {
@@ -183,40 +229,46 @@ std::optional<std::int32_t> TZelSyncKeyMap::Find(std::int32_t key) {
 void TZelSyncKeyMap::Store(std::int32_t key, std::int32_t value) {
     const bool inFile = map_.Find(key) != nullptr || removed_.contains(key);
     const std::int32_t index = map_.SetValue(key, value);
-    if (inFile) {
+    unwritten_.insert(key);
+    if (inFile || replaceWhole_) {
         Save();
         return;
     }
     Append(map_.GetItem(index));
+    unwritten_.erase(key);
 }
 
 void TZelSyncKeyMap::Remove(std::int32_t key) {
     if (map_.Find(key) == nullptr) return;
     map_.DeleteKey(key);
+    unwritten_.erase(key);
     removed_.insert(key);
 }
 
 void TZelSyncKeyMap::Save() {
-    // The rename below replaces the file that an open journal writes to.
-    journal_.close();
+    // The replace puts a new file in the place of the one that the journal appends to.
+    journal_.reset();
     map_.SaveToFile(fileName_);
     removed_.clear();
-    endsInsideLine_ = false;
+    unwritten_.clear();
+    replaceWhole_ = false;
+}
+
+std::vector<TZelSyncItem> TZelSyncKeyMap::Unwritten() {
+    std::vector<TZelSyncItem> pairs;
+    for (const std::int32_t key : unwritten_)
+        if (const TZelSyncItem* item = map_.Find(key)) pairs.push_back(*item);
+    return pairs;
 }
 
 void TZelSyncKeyMap::Append(const TZelSyncItem& item) {
-    if (!journal_.is_open()) {
-        journal_.clear();
-        journal_.open(fileName_, std::ios::binary | std::ios::app);
+    try {
+        if (!journal_) journal_ = std::make_unique<platform::DurableAppendFile>(fileName_);
+        journal_->Append(TZelSyncLog::FormatLine(item));
+    } catch (const std::exception& e) {
+        // Part of the line may be in the file now.
+        journal_.reset();
+        replaceWhole_ = true;
+        throw EZelSyncMapError("Cannot write the key map \"" + PathText(fileName_) + "\": " + e.what());
     }
-    if (journal_.is_open()) {
-        if (endsInsideLine_) journal_ << "\r\n";
-        journal_ << TZelSyncLog::FormatLine(item);
-        journal_.flush();
-    }
-    if (!journal_.is_open() || !journal_.good()) {
-        journal_.close();
-        throw EZelSyncMapError("Cannot write the key map \"" + PathText(fileName_) + "\".");
-    }
-    endsInsideLine_ = false;
 }

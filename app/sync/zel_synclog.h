@@ -11,13 +11,15 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/append_file.h"
 
 struct TZelSyncItem {
     std::int32_t Key = 0;   // kLieferant or kKunde
@@ -74,34 +76,48 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A key map with its file kept in step: a new pair is in the file before Store returns, as one appended and flushed
-// line, so a killed process loses nothing it has stored; a changed pair (a contact re-created after its deletion
-// on the server) rewrites the file, since the first of two lines with one key wins on loading.
+// A key map with its file kept in step: a new pair is on the disk before Store returns, as one appended and synced
+// line, so neither a killed process nor a power cut loses a pair that was stored; a changed pair (a contact re-created
+// after its deletion on the server) rewrites the file, since the first of two lines with one key wins on loading.
+//
+// A pair that could not be written (a full disk) stays in memory and is listed by Unwritten(); from then on the file
+// is only ever replaced whole, never appended to, until a replace succeeds. The pass hands the unwritten pairs to the
+// next map of the same file (Restore), since each stands for a contact that already exists on the server.
 class TZelSyncKeyMap {
 public:
     explicit TZelSyncKeyMap(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
 
-    // Throws EZelSyncMapError when the file exists but cannot be read, std::invalid_argument for a damaged line.
-    void Load();
+    // Throws EZelSyncMapError when the name is no regular file or the file cannot be read, std::invalid_argument for
+    // a damaged line. Answers a warning for the log when the file ends inside a line (a write cut short): the pair of
+    // that line is kept when its key and item id are whole.
+    std::optional<std::string> Load();
+    // Pairs of an earlier map of this file that never reached it; they win over the file's and are written by the
+    // next Save or Store.
+    void Restore(const std::vector<TZelSyncItem>& pairs);
     [[nodiscard]] std::optional<std::int32_t> Find(std::int32_t key);
-    // Throws EZelSyncMapError when the pair cannot be written; the map in memory holds it then, the file may not.
+    // Throws EZelSyncMapError when the pair cannot be written; the map in memory holds it then, and Unwritten too.
     void Store(std::int32_t key, std::int32_t value);
     // Only in memory: the file keeps the pair until the next Store of that key or Save.
     void Remove(std::int32_t key);
-    // The whole map, replacing the file; throws EZelSyncMapError.
+    // The whole map, replacing the file; throws EZelSyncMapError, and the file then stays as it was.
     void Save();
+    // The pairs in memory that the file may lack.
+    [[nodiscard]] std::vector<TZelSyncItem> Unwritten();
 
     [[nodiscard]] const TZelSyncLog& Map() const { return map_; }
     [[nodiscard]] const std::filesystem::path& FileName() const { return fileName_; }
 
 private:
     void Append(const TZelSyncItem& item);
+    std::optional<std::string> TakeCutLine(std::string_view text);
 
     std::filesystem::path fileName_;
     TZelSyncLog map_;
     // Keys removed in memory whose lines the file still holds.
     std::set<std::int32_t> removed_;
-    std::ofstream journal_;
-    // The file ends inside a line (a killed write): the next appended line starts on a line of its own.
-    bool endsInsideLine_ = false;
+    std::set<std::int32_t> unwritten_;
+    std::unique_ptr<platform::DurableAppendFile> journal_;
+    // The file does not end where the map's last write ended (a cut line, a failed write): an appended line could
+    // be glued to a broken one, so the next write replaces the file whole.
+    bool replaceWhole_ = false;
 };

@@ -228,6 +228,7 @@ void TZelMain::SaveSettings() {
     if (settingsPage_->ResetSync()->isChecked()) {
         settingsPage_->ResetSync()->setChecked(false);
         ResetSynchronisation(settings, place_.DataDir);
+        ForgetCarriedOver();
     }
     ::SaveSettings(settings, place_);
     settings_ = settings;

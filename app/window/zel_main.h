@@ -24,7 +24,6 @@
 #include "foundation/datetime.h"
 #include "ui/zel_form.h"
 
-struct TZelSyncState;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -142,6 +141,8 @@ private:
     static std::shared_ptr<TPassShared> NewPassShared();
     void StoreRowVersions(const TSettings& settings);
     void TakeRowVersions(TSettings& settings) const;
+    // A reset of the synchronisation starts the key maps empty, without what a pass left for the next one.
+    void ForgetCarriedOver();
 
     // A worker of the window runs, and the window may not close before it has ended.
     [[nodiscard]] bool WorkerNeedsWindow() const;
@@ -207,8 +208,6 @@ private:
     bool mouseOverTray_ = false;
     bool suspended_ = false;
     std::int64_t lastUpdateCheck_ = 0;
-    // What the last pass left for the next one to carry on.
-    std::shared_ptr<const TZelSyncState> lastPassState_;
     // The time of the next pass that the status window shows, once it shows one.
     std::optional<TDateTime> nextRun_;
     int secondsLeft_ = 0;

@@ -39,6 +39,8 @@ struct TZelMain::TPassShared {
     // Set when the program is to end: the pass stops after the contact that it is writing, so that no contact is
     // left half written on the server.
     std::atomic<bool> StopAfterContact{false};
+    // What a pass leaves for the next one; the main thread reads it when a pass starts and writes it when one ends.
+    TZelSyncState CarriedOver;
 };
 
 namespace {
@@ -79,6 +81,10 @@ void TZelMain::StoreRowVersions(const TSettings& settings) {
     const std::lock_guard lock(passShared_->Lock);
     passShared_->LastCustomerRowVersion = settings.LastCustomerRowVersion;
     passShared_->LastSupplierRowVersion = settings.LastSupplierRowVersion;
+}
+
+void TZelMain::ForgetCarriedOver() {
+    passShared_->CarriedOver = TZelSyncState();
 }
 
 void TZelMain::TakeRowVersions(TSettings& settings) const {
@@ -212,7 +218,7 @@ void TZelMain::StartSyncPass() {
 
     auto pass = std::make_shared<TZelSyncPass>(std::move(settings), dataDir, lastUpdateCheck_, std::move(hooks),
                                                logFile_.get());
-    if (lastPassState_) pass->CarryOver(*lastPassState_);
+    pass->CarryOver(shared->CarriedOver);
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
     // The bar shows the position among the contacts; the bytes of each call would overwrite it.
     thread->SetTransferProgress(false);
@@ -232,10 +238,10 @@ void TZelMain::StartSyncPass() {
         TGentleJobProgress progress(job, shared->StopAfterContact);
         pass->SyncPassExecute(progress, client);
     });
-    thread->SetOnTerminate([this, pass](TZelSimpleThread& worker, bool success) {
+    thread->SetOnTerminate([this, pass, shared](TZelSimpleThread& worker, bool success) {
         // The next pass checks for an update an hour after this one's check.
         lastUpdateCheck_ = pass->State().LastUpdateCheck;
-        lastPassState_ = std::make_shared<TZelSyncState>(pass->State());
+        shared->CarriedOver = pass->State();
         SyncPassTerminate(worker, success);
     });
     thread->SetOnException([this, pass](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& /*progress*/,

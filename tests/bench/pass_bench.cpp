@@ -37,6 +37,7 @@
 #include "app/settings/settings_file.h"
 #include "app/sync/zel_sync.h"
 #include "app/sync/zel_syncerp.h"
+#include "app/sync/zel_synclog.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_systempassword.h"
 #include "foundation/zel_utils.h"
@@ -522,6 +523,32 @@ int Compare(const std::filesystem::path& root, int customers, const std::vector<
     return 0;
 }
 
+// What the pass spends on its key map, apart from the pass: as many pairs stored as a first pass of that many
+// customers makes, each synced to the disk as the pass does it, and the same lines merely appended and flushed, in
+// the folder of that pass (the same disk as its data folder).
+void KeyMapCost(const std::filesystem::path& run, int customers) {
+    const auto timed = [&](const char* name, const auto& store) {
+        const auto file = run / name;
+        std::filesystem::remove(file);
+        const auto start = Clock::now();
+        store(file);
+        return Since(start);
+    };
+    const double synced = timed("Synced.log", [&](const std::filesystem::path& file) {
+        TZelSyncKeyMap map(file);
+        map.Load();
+        for (int key = 1; key <= customers; ++key) map.Store(key, 1000000 + key);
+    });
+    const double plain = timed("Plain.log", [&](const std::filesystem::path& file) {
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        for (int key = 1; key <= customers; ++key)
+            out << TZelSyncLog::FormatLine({key, 1000000 + key, 0}) << std::flush;
+        if (!out) throw std::runtime_error("cannot append to " + file.string());
+    });
+    Print("keymap." + std::to_string(customers) + ".synced", synced);
+    Print("keymap." + std::to_string(customers) + ".plain", plain);
+}
+
 int Scale(const std::filesystem::path& root, int small, int large) {
     const auto certs = test::MakeTestCertificates(root);
     for (const int customers : {small, large}) {
@@ -539,6 +566,7 @@ int Scale(const std::filesystem::path& root, int small, int large) {
         Print("scale." + std::to_string(customers) + ".cpu", ProcessCpuSeconds() - cpuBefore);
         Print("scale." + std::to_string(customers) + ".failed", result.Failed);
         Print("peak." + std::to_string(customers), static_cast<double>(ProcStatus("VmHWM:")));
+        if (customers == small) KeyMapCost(run, customers);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -63,5 +64,23 @@ std::string Bytes(std::initializer_list<int> bytes);
 // Whether process id holds an exclusive lock on an open file whose name ends with nameSuffix. Looks without taking
 // the lock, so that asking never keeps the process from getting it.
 bool HoldsFileLock(long long id, const std::string& nameSuffix);
+
+// A full disk for this process while the object lives: a write past bytes into any file stops where the limit lies
+// and then fails (EFBIG), as ENOSPC would. Processes started meanwhile inherit it, so start the stand-ins first.
+// POSIX only.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uintmax_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long old_ = 0;
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// A FIFO of that name. POSIX only.
+void MakeFifo(const std::filesystem::path& path);
 
 } // namespace test

@@ -1,4 +1,8 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <system_error>
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +34,28 @@ bool HoldsFileLock(long long id, const std::string& nameSuffix) {
         }
     }
     return false;
+}
+
+FileSizeLimit::FileSizeLimit(std::uintmax_t bytes) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::system_error(errno, std::generic_category(), "getrlimit");
+    old_ = limit.rlim_cur;
+    // Without this the kernel ends the process at the first write past the limit.
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::system_error(errno, std::generic_category(), "setrlimit");
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = old_;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, oldHandler_);
+}
+
+void MakeFifo(const std::filesystem::path& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::system_error(errno, std::generic_category(), "mkfifo");
 }
 
 } // namespace test

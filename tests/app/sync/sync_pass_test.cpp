@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -886,5 +888,82 @@ INSTANTIATE_TEST_SUITE_P(Protocols, SyncPassBothPeers,
                          testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"XmlRpc", pkXmlRpc},
                                          Protocol{"JsonRpc", pkJsonRpc}),
                          [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
+
+// The key map's file, against the contacts counted on the server.
+
+std::string MapLine(std::int32_t key, std::int32_t id) {
+    return TZelSyncLog::FormatLine({key, id, 1});
+}
+
+TEST_P(SyncPassRpcp, AFullDiskMakesNoContactTwiceAndItsPairsAreWrittenFirstOnceThereIsRoom) {
+    FiveSuppliers(erp);
+    // A map already long enough that the limit falls into it, far above what the log of these passes grows to.
+    std::string filler;
+    for (std::int32_t key = 1000; key < 2000; ++key) filler += MapLine(key, key);
+    std::ofstream(dir / "SupplierSync.log", std::ios::binary) << filler;
+    StartServer();
+    {
+        // Room for two more lines and a piece of the third.
+        const test::FileSizeLimit full(filler.size() + 2 * 36 + 10);
+        const std::string failure = RunPass();
+        EXPECT_NE(std::string::npos, failure.find("Cannot write the key map")) << failure;
+        EXPECT_EQ(3U, Server()["items"].size());
+        EXPECT_EQ(102, rowVersions.LastSupplierRowVersion);
+        // The disk is still full: the pass ends before it makes another contact.
+        EXPECT_NE("", RunPass());
+        EXPECT_NE("", RunPass());
+        EXPECT_EQ(3U, Server()["items"].size());
+    }
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(5U, Server()["items"].size());
+    const auto contacts = Contacts();
+    auto pairs = KeyMap("SupplierSync.log");
+    EXPECT_EQ(1005U, pairs.size());
+    for (int key = 1; key <= 5; ++key) EXPECT_EQ(contacts.at("S" + std::to_string(key))["ID"], pairs[key]) << key;
+    EXPECT_TRUE(rowVersions.UnwrittenPairs.empty());
+    EXPECT_TRUE(contactErrors.empty());
+}
+
+TEST_P(SyncPassRpcp, AKeyMapThatIsNoRegularFileEndsThePassAtOnce) {
+    FiveSuppliers(erp);
+    erp.Customers = {Customer(7, 20, 1)};
+    erp.Addresses = {Address(1, 7, "Wei\xDF")};
+    test::MakeFifo(dir / "SupplierSync.log");
+    StartServer();
+    std::future<std::string> pass = std::async(std::launch::async, [&] { return RunPass(); });
+    if (!test::WaitUntil([&] { return pass.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
+        // The pass cannot be made to let go of the FIFO in every place where it might wait on it.
+        ADD_FAILURE() << "the pass waited on the FIFO";
+        peer.reset();
+        std::_Exit(1);
+    }
+    const std::string failure = pass.get();
+    EXPECT_NE(std::string::npos, failure.find("is not a regular file")) << failure;
+    EXPECT_NE(std::string::npos, failure.find((dir / "SupplierSync.log").string())) << failure;
+    EXPECT_FALSE(Server().contains("items") && !Server()["items"].empty()) << "no contact without its map";
+    EXPECT_EQ(std::filesystem::file_type::fifo, std::filesystem::status(dir / "SupplierSync.log").type());
+}
+
+TEST_P(SyncPassRpcp, ACutLastLineOfTheKeyMapIsLoggedAndDoublesNoContactWhoseIdItHolds) {
+    FiveSuppliers(erp);
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    ASSERT_EQ(5U, Server()["items"].size());
+    // The line of the last contact cut short after its item id, as a write cut short leaves it, and the row
+    // versions of that pass never saved.
+    const std::string whole = LoadFileToString(dir / "SupplierSync.log");
+    ASSERT_EQ(5U * 36U, whole.size());
+    std::ofstream(dir / "SupplierSync.log", std::ios::binary | std::ios::trunc) << whole.substr(0, 4 * 36 + 20);
+    rowVersions = TZelSyncState();
+
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(5U, Server()["items"].size());
+    ExpectMapsMatchServer();
+    const std::string logText = LoadFileToString(dir / "Logs" / log.FileName());
+    EXPECT_NE(std::string::npos,
+              logText.find("The key map \"" + (dir / "SupplierSync.log").string() + "\" ends in a cut-off line"))
+        << logText;
+    EXPECT_EQ(5U * 36U, LoadFileToString(dir / "SupplierSync.log").size());
+}
 
 } // namespace

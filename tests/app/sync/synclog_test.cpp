@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/sync/zel_contactfilter_sql.h"
 #include "app/sync/zel_synclog.h"
@@ -132,18 +135,109 @@ TEST(SyncKeyMap, AContactMadeAnewReplacesItsOldIdInTheFile) {
     EXPECT_EQ(3, reread.Count());
 }
 
-TEST(SyncKeyMap, ALineCutOffByAKillDoesNotSwallowTheNextPair) {
+TEST(SyncKeyMap, ACutLastLineIsReportedAndItsPairKeptWhenKeyAndIdAreWhole) {
+    struct Case {
+        const char* tail;
+        std::optional<std::int32_t> kept; // the item id that key 2 keeps
+        const char* says;
+    };
+    const Case cases[] = {
+        {"00000002:00000014:0000000000000001", 20, "its pair of key 2 and item 20 is kept"}, // only CR LF missing
+        {"00000002:00000014:00000", 20, "its pair of key 2 and item 20 is kept"},
+        {"00000002:00000014", 20, "its pair of key 2 and item 20 is kept"},
+        {"00000002:0000", std::nullopt, "the item of key 2 is not known"},
+        {"0000", std::nullopt, "the pair it held is lost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        test::TempDir dir;
+        const auto file = dir / "SupplierSync.log";
+        WriteFile(file, Line("00000001", "0000000A") + c.tail);
+        TZelSyncKeyMap map(file);
+        const std::optional<std::string> warning = map.Load();
+        ASSERT_TRUE(warning);
+        EXPECT_NE(std::string::npos, warning->find(file.string())) << *warning;
+        EXPECT_NE(std::string::npos, warning->find(c.says)) << *warning;
+        EXPECT_EQ(c.kept, map.Find(2));
+
+        // The next pair is not glued to the broken line: the file is replaced whole, then appended to again.
+        map.Store(3, 30);
+        map.Store(4, 40);
+        TZelSyncLog reread;
+        reread.LoadFromFile(file);
+        EXPECT_EQ(map.Map().SaveToText(), reread.SaveToText());
+        EXPECT_EQ(c.kept ? 4 : 3, reread.Count());
+        EXPECT_FALSE(TZelSyncKeyMap(file).Load());
+    }
+    test::TempDir dir;
+    WriteFile(dir / "CustomerSync.log", Line("00000001", "0000000A"));
+    EXPECT_FALSE(TZelSyncKeyMap(dir / "CustomerSync.log").Load()) << "a whole file warns of nothing";
+}
+
+TEST(SyncKeyMap, APairThatCannotBeWrittenIsKeptUntilTheFileIsReplacedWhole) {
     test::TempDir dir;
     const auto file = dir / "SupplierSync.log";
-    WriteFile(file, Line("00000001", "0000000A") + "00000002:0000");
+    WriteFile(file, Line("00000001", "0000000A") + Line("00000002", "00000014"));
     TZelSyncKeyMap map(file);
     map.Load();
-    EXPECT_EQ(1, map.Map().Count());
-    map.Store(2, 20);
+    {
+        // Room for one more line and a piece of the next.
+        test::FileSizeLimit full(3 * 36 + 10);
+        map.Store(3, 30);
+        EXPECT_THROW(map.Store(4, 40), EZelSyncMapError);
+        EXPECT_EQ((std::vector<TZelSyncItem>{{4, 40, map.Map().GetItem(3).Stamp}}), map.Unwritten());
+        // Still full: the old file stays as it was, and so does the pair in memory.
+        EXPECT_THROW(map.Save(), EZelSyncMapError);
+        EXPECT_THROW(map.Store(5, 50), EZelSyncMapError);
+        EXPECT_EQ(2U, map.Unwritten().size());
+    }
+    EXPECT_EQ(3U * 36U + 10U, ReadFile(file).size());
+    const std::vector<TZelSyncItem> unwritten = map.Unwritten();
+
+    // The next pass's map of the file: the pairs carried over win, and are written before anything else.
+    TZelSyncKeyMap next(file);
+    EXPECT_TRUE(next.Load()) << "the piece of the line for key 4 is reported";
+    next.Restore(unwritten);
+    EXPECT_EQ(2U, next.Unwritten().size());
+    next.Save();
+    EXPECT_TRUE(next.Unwritten().empty());
     TZelSyncLog reread;
     reread.LoadFromFile(file);
-    ASSERT_EQ(2, reread.Count());
-    EXPECT_EQ(20, reread.Find(2)->Value);
+    ASSERT_EQ(5, reread.Count());
+    EXPECT_EQ(40, reread.Find(4)->Value);
+    EXPECT_EQ(50, reread.Find(5)->Value);
+    EXPECT_EQ(5U * 36U, ReadFile(file).size());
+}
+
+TEST(SyncKeyMap, WhatIsNoRegularFileIsRefusedWithoutWaitingOnIt) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    test::MakeFifo(dir / "fifo");
+    for (const std::filesystem::path& name : {dir / "fifo", dir / "folder", std::filesystem::path("/dev/null")}) {
+        SCOPED_TRACE(name.string());
+        TZelSyncKeyMap map(name);
+        // A FIFO that was opened waits for a writer; this one lets it go, so that a failing test ends.
+        auto loading = std::async(std::launch::async, [&] { map.Load(); });
+        if (!test::WaitUntil([&] { return loading.wait_for(std::chrono::seconds(0)) == std::future_status::ready; })) {
+            std::ofstream(dir / "fifo").put('\n');
+            ADD_FAILURE() << "the load waited on the FIFO";
+        }
+        try {
+            loading.get();
+            ADD_FAILURE() << "loaded";
+        } catch (const EZelSyncMapError& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find("is not a regular file")) << e.what();
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(name.string())) << e.what();
+        }
+    }
+    EXPECT_EQ(std::filesystem::file_type::fifo, std::filesystem::status(dir / "fifo").type());
+
+    // One that turns into a FIFO after the load: appending neither waits nor loses the pair.
+    TZelSyncKeyMap map(dir / "later");
+    map.Load();
+    test::MakeFifo(dir / "later");
+    EXPECT_THROW(map.Store(1, 10), EZelSyncMapError);
+    EXPECT_EQ(1U, map.Unwritten().size());
 }
 
 TEST(SyncKeyMap, AMapThatCannotBeWrittenOrReadIsAnError) {
@@ -152,10 +246,6 @@ TEST(SyncKeyMap, AMapThatCannotBeWrittenOrReadIsAnError) {
     missingFolder.Load(); // no file: an empty map
     EXPECT_THROW(missingFolder.Store(1, 10), EZelSyncMapError);
     EXPECT_THROW(missingFolder.Save(), EZelSyncMapError);
-
-    std::filesystem::create_directory(dir / "CustomerSync.log");
-    TZelSyncKeyMap folder(dir / "CustomerSync.log");
-    EXPECT_THROW(folder.Load(), EZelSyncMapError);
 }
 
 TEST(SqlFilter, JoinsCheckedGroupsAndCategories) {
