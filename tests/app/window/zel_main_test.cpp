@@ -436,6 +436,7 @@ TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
 
     auto roots = [filter] {
         std::vector<std::string> texts;
+        texts.reserve(static_cast<std::size_t>(filter->topLevelItemCount()));
         for (int i = 0; i < filter->topLevelItemCount(); ++i) {
             texts.push_back(filter->topLevelItem(i)->text(TZelContactFilter::kNameColumn).toStdString());
         }
