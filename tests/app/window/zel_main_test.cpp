@@ -146,8 +146,11 @@ TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
     interval->setValue(3);
     Child<QCheckBox>("cxCheckBoxUseEncryption")->setChecked(false);
     Child<QComboBox>("cxComboBoxProtocolKind")->setCurrentIndex(1);
+    Child<QCheckBox>("cxCheckBoxAutoStart")->setChecked(true);
     Child<TdxBarButtonEx>("dxBBSaveAndClose")->trigger();
 
+    // The save writes the autostart entry into the test's own folders, never into those of whoever runs the test.
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir_.path() / "config" / "autostart" / "KRVFenwix.desktop"));
     const TSettings saved = LoadSettings(place_).Settings;
     EXPECT_EQ(saved.Interval, 3);
     EXPECT_EQ(saved.Connection.ProtocolKind, TProtocolKind::XmlRpc);
