@@ -51,3 +51,9 @@ TZelSimpleThreadProgress TZelJobState::Snapshot() const {
     const std::lock_guard guard(lock_);
     return progress_;
 }
+
+bool TZelJobState::Cancel() {
+    if (finished_.exchange(true)) return true;
+    cancel_.request_stop();
+    return false;
+}
