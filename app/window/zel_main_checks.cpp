@@ -11,7 +11,6 @@
 #include "app/update/zel_update.h"
 #include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
-#include "app/window/zel_jobupdateprogress.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_page_helpers.h"
 #include "foundation/ansi.h"
@@ -42,8 +41,7 @@ TZelUpdateCheck TZelMain::ReleaseCheck() const {
         MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir());
     TZelLogFile* log = logFile_.get();
     return [update, log](TZelJobProgress& job, TZelRpcClient& client) {
-        TJobUpdateProgress progress(job);
-        return TZelUpdater(update, log, &progress).CheckForUpdate(client);
+        return TZelUpdater(update, log, &job).CheckForUpdate(client);
     };
 }
 

@@ -6,7 +6,6 @@
 
 #include "app/update/zel_update.h"
 #include "app/window/zel_data.h"
-#include "app/window/zel_jobupdateprogress.h"
 #include "app/window/zel_main.h"
 #include "foundation/ansi.h"
 #include "ui/rpcthread/zel_rpcsimplethread.h"
@@ -45,7 +44,6 @@ void TZelMain::UpdateApplication(const std::string& version) {
                      },
              },
              [options, log, version](TZelJobProgress& job, TZelRpcClient& /*client*/) {
-                 TJobUpdateProgress progress(job);
-                 TZelUpdater(options, log, &progress).UpdateApplicationExecute(version);
+                 TZelUpdater(options, log, &job).UpdateApplicationExecute(version);
              });
 }
