@@ -30,7 +30,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/zel_jobprogress.h"
+#include "jobbase/zel_jobprogress.h"
 
 class TZelSimpleThread;
 class TZelSimpleThreadManager;

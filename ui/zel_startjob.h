@@ -22,7 +22,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "ui/zel_jobprogress.h"
+#include "jobbase/zel_jobprogress.h"
 #include "ui/zel_simplethread.h"
 
 template <class T = void>

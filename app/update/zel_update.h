@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/zel_jobprogress.h"
+#include "jobbase/zel_jobprogress.h"
 
 class TZelLogFile;
 class TZelRpcClient;

@@ -14,8 +14,8 @@
 #include "app/window/zel_main.h"
 #include "app/window/zel_page_helpers.h"
 #include "foundation/ansi.h"
+#include "jobbase/zel_lang.h"
 #include "ui/rpcthread/zel_rpcsimplethread.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_startjob.h"
 

@@ -11,8 +11,8 @@
 #include "app/window/zel_contactgroups.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
+#include "jobbase/zel_lang.h"
 #include "ui/rpcthread/zel_rpcsimplethread.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_pagecontrol.h"
 #include "ui/zel_startjob.h"
 

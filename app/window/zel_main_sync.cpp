@@ -24,9 +24,9 @@
 #include "foundation/datetime.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "ui/rpcthread/zel_rpcsimplethread.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_startjob.h"
 #include "ui/zel_status.h"
 

@@ -8,8 +8,8 @@
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "foundation/ansi.h"
+#include "jobbase/zel_lang.h"
 #include "ui/rpcthread/zel_rpcsimplethread.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_startjob.h"
 

@@ -1,4 +1,4 @@
-#include "ui/zel_jobprogress.h"
+#include "jobbase/zel_jobprogress.h"
 
 template <class T>
 void TZelJobState::Store(T& field, const T& value) {

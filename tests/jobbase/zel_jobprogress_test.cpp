@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ui/zel_jobprogress.h"
+#include "jobbase/zel_jobprogress.h"
 
 namespace {
 
