@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 
-#include "ui/zel_lang.h"
+#include "jobbase/zel_lang.h"
 
 namespace {
 

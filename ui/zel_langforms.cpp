@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "foundation/ansi.h"
+#include "jobbase/zel_lang.h"
 #include "ui/zel_baritem.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_langregistry.h"
 #include "ui/zel_shortcuttext.h"
 

@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <utility>
 
-#include "ui/zel_lang.h"
+#include "jobbase/zel_lang.h"
 #include "ui/zel_qstring.h"
 #include "ui/zel_shortcuttext.h"
 

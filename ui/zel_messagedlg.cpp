@@ -15,8 +15,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "jobbase/zel_setresstrings.h"
 #include "ui/zel_qstring.h"
-#include "ui/zel_setresstrings.h"
 #include "ui/zel_skin.h"
 #include "ui/zel_vclutils.h"
 

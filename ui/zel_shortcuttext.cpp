@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "foundation/ansi.h"
-#include "ui/zel_lang.h"
+#include "jobbase/zel_lang.h"
 #include "ui/zel_qstring.h"
 
 namespace {

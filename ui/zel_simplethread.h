@@ -30,7 +30,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/zel_jobprogress.h"
+#include "jobbase/zel_jobprogress.h"
 
 class TZelSimpleThread;
 class TZelSimpleThreadManager;
@@ -81,7 +81,8 @@ public:
     [[nodiscard]] QWidget* LockControl() const { return lockControl_; }
     // Stands in for the operating system's thread identifier: unique in the process, never reused.
     [[nodiscard]] std::uint64_t ThreadID() const { return id_; }
-    [[nodiscard]] bool Finished() const { return state_.Finished(); }
+    // The cancel mark; a request to stop after the current step leaves it unset, so the worker can still be aborted.
+    [[nodiscard]] bool Finished() const { return state_.Cancelled(); }
     [[nodiscard]] bool Success() const { return success_; }
     [[nodiscard]] bool OverlayShown() const;
     [[nodiscard]] TZelSimpleThreadOverlay* Overlay() const;

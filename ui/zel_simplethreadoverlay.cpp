@@ -11,8 +11,8 @@
 #include <QPushButton>
 
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_setresstrings.h"
 #include "ui/zel_qstring.h"
-#include "ui/zel_setresstrings.h"
 #include "ui/zel_simplethread.h"
 #include "ui/zel_vclutils.h"
 

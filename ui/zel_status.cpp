@@ -17,7 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ui/zel_lang.h"
+#include "jobbase/zel_lang.h"
 #include "ui/zel_pagecontrol.h"
 #include "ui/zel_qstring.h"
 #include "ui/zel_vclutils.h"

@@ -7,7 +7,7 @@
 #include <QColor>
 #include <QString>
 
-#include "ui/zel_folders.h"
+#include "jobbase/zel_folders.h"
 
 class QHeaderView;
 class QImage;

@@ -6,9 +6,9 @@
 #include "app/archive/archive_steps.h"
 #include "app/archive/archive_text.h"
 #include "app/sync/zel_sync.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/api/rpc_itemslib_intf.h"
 #include "rpc/api/rpc_userfieldslib_intf.h"
-#include "ui/zel_lang.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include "foundation/ansi.h"
 #include "foundation/zel_integerlist.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_jobprogress.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/api/rpc_infolib_intf.h"
 #include "rpc/zel_rpcclient.h"
 #include "rpc/zel_rpcerror.h"
-#include "ui/zel_jobprogress.h"
-#include "ui/zel_lang.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "app/settings/deployment.h"
 #include "foundation/zel_json_object.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_jobprogress.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/zel_httpclient.h"
 #include "rpc/zel_rpcerror.h"
-#include "ui/zel_jobprogress.h"
-#include "ui/zel_lang.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "app/pagejobs/zel_joberpconnection.h"
 #include "foundation/ansi.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/api/rpc_infolib_intf.h"
-#include "ui/zel_lang.h"
 
 void CheckDatabaseExecute(const TErpConnectionSettings& settings, TZelJobProgress& job) {
     TZelJobErpConnection connection(settings, job);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/erp/erp_connection.h"
-#include "ui/zel_jobprogress.h"
+#include "jobbase/zel_jobprogress.h"
 
 class TZelRpcClient;
 

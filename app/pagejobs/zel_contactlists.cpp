@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "app/pagejobs/zel_joberpconnection.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/api/rpc_groupslib_intf.h"
-#include "ui/zel_lang.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/erp/erp_connection.h"
+#include "jobbase/zel_jobprogress.h"
 #include "rpc/api/rpc_groupslib_types.h"
-#include "ui/zel_jobprogress.h"
 
 class TZelRpcClient;
 

@@ -3,10 +3,12 @@
 // The ERP connection of one job, aborted as soon as the job is cancelled: a cancelled job never waits for the
 // time-out of a server that has gone silent, so the program can end at once after it.
 
-#include <thread>
+#include <functional>
+#include <optional>
+#include <stop_token>
 
 #include "app/erp/erp_connection.h"
-#include "ui/zel_jobprogress.h"
+#include "jobbase/zel_jobprogress.h"
 
 class TZelJobErpConnection {
 public:
@@ -21,6 +23,6 @@ public:
 
 private:
     TErpConnection connection_;
-    // Declared after the connection, so that it has stopped before the connection goes.
-    std::jthread watcher_;
+    // Declared after the connection, so that it is gone, and no abort runs any more, before the connection goes.
+    std::optional<std::stop_callback<std::function<void()>>> abortOnCancel_;
 };

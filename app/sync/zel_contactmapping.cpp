@@ -12,9 +12,9 @@
 #include "foundation/datetime.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/api/rpc_itemslib_intf.h"
 #include "rpc/zel_rpcerror.h"
-#include "ui/zel_lang.h"
 
 namespace {
 

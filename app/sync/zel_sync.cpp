@@ -8,11 +8,11 @@
 #include "app/sync/zel_contactfilter_sql.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/api/rpc_itemslib_intf.h"
 #include "rpc/api/rpc_userfieldslib_intf.h"
 #include "rpc/api/rpc_userslib_intf.h"
 #include "rpc/zel_rpcerror.h"
-#include "ui/zel_lang.h"
 
 // What tells the two kinds of contact apart in a pass.
 struct TZelSyncPass::TKind {

@@ -33,10 +33,10 @@
 #include "app/settings/settings.h"
 #include "app/sync/zel_syncdatabase.h"
 #include "app/sync/zel_synclog.h"
+#include "jobbase/zel_jobprogress.h"
 #include "rpc/api/rpc_itemslib_types.h"
 #include "rpc/api/rpc_userfieldslib_types.h"
 #include "rpc/api/rpc_userslib_types.h"
-#include "ui/zel_jobprogress.h"
 
 class TRpcItems;
 class TRpcUserFields;

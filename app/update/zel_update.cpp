@@ -3,8 +3,9 @@
 #include <openssl/evp.h>
 
 #include <charconv>
-#include <condition_variable>
+#include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -150,43 +151,22 @@ std::optional<std::string> SelectRelease(std::string_view releaseList, std::stri
     return chosen;
 }
 
-// Aborts the updater's transfers once the job is cancelled, also while the peer is silent.
-class TZelUpdater::TCancelWatch {
+// Aborts the updater's transfers the moment the job is cancelled, also while the peer is silent.
+class TZelUpdater::TAbortOnCancel {
 public:
-    explicit TCancelWatch(TZelUpdater& updater) : updater_(updater) {
-        if (updater_.progress_ == nullptr) return;
-        thread_ = std::thread([this] {
-            std::unique_lock lock(mutex_);
-            while (!done_) {
-                if (updater_.progress_->Finished()) {
-                    updater_.Abort();
-                    return;
-                }
-                wake_.wait_for(lock, std::chrono::milliseconds(50));
-            }
-        });
+    explicit TAbortOnCancel(TZelUpdater& updater) {
+        if (updater.progress_ != nullptr) abort_.emplace(updater.progress_->CancelToken(), TAbort{&updater});
     }
-    ~TCancelWatch() {
-        if (!thread_.joinable()) return;
-        {
-            const std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-    TCancelWatch(const TCancelWatch&) = delete;
-    TCancelWatch& operator=(const TCancelWatch&) = delete;
 
 private:
-    TZelUpdater& updater_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    std::thread thread_;
+    struct TAbort {
+        TZelUpdater* Updater;
+        void operator()() const noexcept { Updater->Abort(); }
+    };
+    std::optional<std::stop_callback<TAbort>> abort_;
 };
 
-TZelUpdater::TZelUpdater(TZelUpdateOptions options, TZelLogFile* log, TZelUpdateProgress* progress)
+TZelUpdater::TZelUpdater(TZelUpdateOptions options, TZelLogFile* log, TZelJobProgress* progress)
     : options_(std::move(options)), log_(log), progress_(progress) {}
 
 TZelUpdater::~TZelUpdater() = default;
@@ -235,7 +215,7 @@ fs::path TZelUpdater::SetupFile() const {
 }
 
 std::string TZelUpdater::Get(const std::string& url, std::size_t maxSize) {
-    const TCancelWatch watch(*this);
+    const TAbortOnCancel abortOnCancel(*this);
     TZelHttpRequest request;
     request.Url = url;
     request.MaxBodySize = maxSize;
@@ -274,7 +254,7 @@ std::optional<std::string> TZelUpdater::CheckReleases(std::string_view serverVer
 
 void TZelUpdater::DownloadFile(const std::string& url, const fs::path& fileName) {
     try {
-        const TCancelWatch watch(*this);
+        const TAbortOnCancel abortOnCancel(*this);
         TZelHttpRequest request;
         request.Url = url;
         request.ResponseFile = fileName;

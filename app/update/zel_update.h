@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "jobbase/zel_jobprogress.h"
+
 class TZelLogFile;
 class TZelRpcClient;
 class TZelHttpClient;
@@ -50,23 +52,6 @@ struct TZelUpdateOptions {
 TZelUpdateOptions MakeUpdateOptions(const TDeployment& deployment, const std::filesystem::path& programDir,
                                     const std::filesystem::path& tempDir);
 
-// What the updater sees of the thread that runs it. Every call comes from that thread.
-class TZelUpdateProgress {
-public:
-    virtual void SetMax(std::int32_t value) = 0;
-    virtual void SetPosition(std::int32_t value) = 0;
-    // Set once the job has been cancelled: a running check or download ends, a running setup program is left to
-    // finish unwaited for, and nothing further is started. Also asked from a watching thread of the updater while a
-    // download runs.
-    [[nodiscard]] virtual bool Finished() const = 0;
-
-protected:
-    TZelUpdateProgress() = default;
-    ~TZelUpdateProgress() = default;
-    TZelUpdateProgress(const TZelUpdateProgress&) = default;
-    TZelUpdateProgress& operator=(const TZelUpdateProgress&) = default;
-};
-
 // -1 when a is lower, 0 when equal, 1 when higher. Parts compare as integers (text that is none reads as 0); with
 // equal common parts, fewer parts are lower: 1.2 < 1.2.0, 1.9 < 1.10.
 int CompareVersions(std::string_view a, std::string_view b);
@@ -85,8 +70,10 @@ std::optional<std::string> SelectRelease(std::string_view releaseList, std::stri
 
 class TZelUpdater {
 public:
-    // log may be null; progress may be null for a job that cannot be cancelled.
-    TZelUpdater(TZelUpdateOptions options, TZelLogFile* log, TZelUpdateProgress* progress = nullptr);
+    // log may be null. progress is the job's that runs the updater, or null for a job that cannot be cancelled;
+    // once it is cancelled, a running check or download ends at once, a running setup program is left to finish
+    // unwaited for, and nothing further is started.
+    TZelUpdater(TZelUpdateOptions options, TZelLogFile* log, TZelJobProgress* progress = nullptr);
     ~TZelUpdater();
     TZelUpdater(const TZelUpdater&) = delete;
     TZelUpdater& operator=(const TZelUpdater&) = delete;
@@ -119,7 +106,7 @@ public:
     void Abort() noexcept;
 
 private:
-    class TCancelWatch;
+    class TAbortOnCancel;
     std::optional<std::string> CheckReleases(std::string_view serverVersion);
     std::string Get(const std::string& url, std::size_t maxSize);
     void VerifySignature(const std::string& url, const std::filesystem::path& file);
@@ -131,7 +118,7 @@ private:
 
     TZelUpdateOptions options_;
     TZelLogFile* log_;
-    TZelUpdateProgress* progress_;
+    TZelJobProgress* progress_;
     std::mutex httpLock_;
     std::unique_ptr<TZelHttpClient> http_;
     std::atomic<bool> aborted_{false};

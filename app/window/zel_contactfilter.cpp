@@ -6,7 +6,7 @@
 
 #include "app/sync/zel_contactfilter_sql.h"
 #include "app/window/zel_pagetree.h"
-#include "ui/zel_lang.h"
+#include "jobbase/zel_lang.h"
 #include "ui/zel_qstring.h"
 #include "ui/zel_vclutils.h"
 

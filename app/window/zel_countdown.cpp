@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/zel_lang.h"
+#include "jobbase/zel_lang.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_lang.h"
 #include "platform/system_info.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
 
 TZelData* ZelData = nullptr;

@@ -163,7 +163,7 @@ private:
     void Suspend();
     void Resume();
     void SetActive(bool active);
-    void SyncPassTerminate(TZelSimpleThread& thread, bool success);
+    void SyncPassTerminate(bool success);
     void SyncPassError(const std::exception_ptr& exception);
     void SyncPassProgress(const TZelSimpleThreadProgress& progress);
     // The time of the next pass and the countdown to it, in full.
@@ -192,6 +192,8 @@ private:
     TSettingsPlace place_;
     std::unique_ptr<TZelLogFile> logFile_;
     std::shared_ptr<TPassShared> passShared_;
+    // The running pass's worker, for a request to stop after its current contact.
+    std::weak_ptr<TZelSimpleThread> passWorker_;
 
     // What the window holds beside its controls.
     TSettings settings_;

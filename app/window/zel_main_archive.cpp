@@ -3,7 +3,7 @@
 // dialog shows. Nothing is saved until the archive set-up has succeeded, so a failed set-up starts anew next time.
 
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 
 #include <QApplication>
@@ -22,26 +22,16 @@
 #include "foundation/ansi.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_folders.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "ui/rpcthread/zel_rpcsimplethread.h"
 #include "ui/zel_baritem.h"
-#include "ui/zel_folders.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_pagecontrol.h"
 #include "ui/zel_qstring.h"
 #include "ui/zel_simplethread.h"
-
-namespace {
-
-// What a worker hands to its terminate handler, which may run while a cancelled worker still goes on.
-template <class T>
-struct TJobShared {
-    std::mutex Lock;
-    T Value;
-};
-
-} // namespace
+#include "ui/zel_startjob.h"
 
 void TZelMain::WireSetup() {
     connect(setupPage_->Setup(), &QPushButton::clicked, this, [this] { StartInitialSetup(); });
@@ -97,32 +87,20 @@ void TZelMain::StartInitialSetup() {
     options.StoragePassword = deployment.StoragePassword;
     options.CaFile = deployment.CaFile;
 
-    auto shared = std::make_shared<TJobShared<TInitialSetupData>>();
-    auto thread = TZelSimpleThread::Create(this, panelMain_);
-    thread->SetCaption(ZelLangText("TZelMain.InitialSetupCaption", "Ersteinrichtung KRV-Fenwix"));
-    thread->SetDetail(ZelLangText("TZelMain.InitialSetupStatus",
-                                  "Die automatische Ersteinrichtung wird durchgeführt, bitte warten..."_ansi));
-    thread->SetShowProgress(true);
-    thread->SetMax(100);
-    thread->SetPosition(50);
-    thread->SetOnExecute([shared, options, installationKey](TZelJobProgress& job) {
-        TInitialSetupData setupData = DownloadSetupData(options, installationKey, job);
-        const std::lock_guard lock(shared->Lock);
-        shared->Value = std::move(setupData);
-    });
-    thread->SetOnTerminate([this, shared](TZelSimpleThread& /*thread*/, bool success) {
-        if (!success) return;
-        TInitialSetupData setupData;
-        {
-            const std::lock_guard lock(shared->Lock);
-            setupData = shared->Value;
-        }
-        InitialSetupTerminate(setupData);
-    });
-    thread->SetOnException([this](TZelSimpleThread& /*thread*/, const TZelSimpleThreadProgress& /*progress*/,
-                                  const std::exception_ptr& exception) { InitialSetupError(exception); });
     Log("Initial set-up started");
-    thread->Resume();
+    StartJob(
+        TZelSimpleThread::Create(this, panelMain_),
+        TZelJob<TInitialSetupData>{
+            .Caption = ZelLangText("TZelMain.InitialSetupCaption", "Ersteinrichtung KRV-Fenwix"),
+            .Detail = ZelLangText("TZelMain.InitialSetupStatus",
+                                  "Die automatische Ersteinrichtung wird durchgeführt, bitte warten..."_ansi),
+            .OnDone =
+                [this](bool success, const std::optional<TInitialSetupData>& setupData) {
+                    if (success && setupData) InitialSetupTerminate(*setupData);
+                },
+            .OnFailed = [this](const std::exception_ptr& exception) { InitialSetupError(exception); },
+        },
+        [options, installationKey](TZelJobProgress& job) { return DownloadSetupData(options, installationKey, job); });
 }
 
 void TZelMain::InitialSetupTerminate(const TInitialSetupData& setupData) {
@@ -159,33 +137,22 @@ TArchiveSetupOptions TZelMain::ArchiveSetupOptions() const {
 void TZelMain::SetupKrvArchive() {
     ApplyRpcClientSettings();
     const TArchiveSetupOptions options = ArchiveSetupOptions();
-    auto shared = std::make_shared<TJobShared<TArchiveSetupResult>>();
-    auto thread = TZelRpcSimpleThread::Create(this, panelMain_, pool_);
-    thread->SetCaption(ZelLangText("TZelMain.ManualSetupCaption", "KRV-Archive/Workflows einrichten"));
-    thread->SetDetail(ZelLangText("TZelMain.ManualSetupStatus1",
-                                  "Die KRV-Archive Konfiguration wird durchgeführt, bitte warten..."_ansi));
-    thread->SetShowCancel(false);
-    thread->SetShowProgress(true);
-    thread->SetMax(100);
-    thread->SetPosition(0);
-    thread->SetOnExecute([shared, options](TZelJobProgress& job, TZelRpcClient& client) {
-        TArchiveSetupResult result = ::SetupKrvArchive(options, client, job);
-        const std::lock_guard lock(shared->Lock);
-        shared->Value = std::move(result);
-    });
-    thread->SetOnTerminate([this, shared](TZelSimpleThread& /*thread*/, bool success) {
-        if (!success) return;
-        TArchiveSetupResult result;
-        {
-            const std::lock_guard lock(shared->Lock);
-            result = shared->Value;
-        }
-        SetupKrvArchiveTerminate(result);
-    });
-    thread->SetOnException([this](TZelSimpleThread& /*thread*/, const TZelSimpleThreadProgress& /*progress*/,
-                                  const std::exception_ptr& exception) { SetupKrvArchiveError(exception); });
     Log("Archive set-up started");
-    thread->Resume();
+    StartJob(
+        TZelRpcSimpleThread::Create(this, panelMain_, pool_),
+        TZelJob<TArchiveSetupResult>{
+            .Caption = ZelLangText("TZelMain.ManualSetupCaption", "KRV-Archive/Workflows einrichten"),
+            .Detail = ZelLangText("TZelMain.ManualSetupStatus1",
+                                  "Die KRV-Archive Konfiguration wird durchgeführt, bitte warten..."_ansi),
+            .Position = 0,
+            .ShowCancel = false,
+            .OnDone =
+                [this](bool success, const std::optional<TArchiveSetupResult>& result) {
+                    if (success && result) SetupKrvArchiveTerminate(*result);
+                },
+            .OnFailed = [this](const std::exception_ptr& exception) { SetupKrvArchiveError(exception); },
+        },
+        [options](TZelJobProgress& job, TZelRpcClient& client) { return ::SetupKrvArchive(options, client, job); });
 }
 
 void TZelMain::SetupKrvArchiveError(const std::exception_ptr& exception) {

@@ -2,7 +2,7 @@
 // content, with the values that the page holds at the click, and reports in the message dialog.
 
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,13 +11,13 @@
 #include "app/update/zel_update.h"
 #include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
-#include "app/window/zel_jobupdateprogress.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_page_helpers.h"
 #include "foundation/ansi.h"
+#include "jobbase/zel_lang.h"
 #include "ui/rpcthread/zel_rpcsimplethread.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
+#include "ui/zel_startjob.h"
 
 namespace {
 
@@ -41,31 +41,31 @@ TZelUpdateCheck TZelMain::ReleaseCheck() const {
         MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir());
     TZelLogFile* log = logFile_.get();
     return [update, log](TZelJobProgress& job, TZelRpcClient& client) {
-        TJobUpdateProgress progress(job);
-        return TZelUpdater(update, log, &progress).CheckForUpdate(client);
+        return TZelUpdater(update, log, &job).CheckForUpdate(client);
     };
 }
 
 void TZelMain::CheckDatabase() {
     const TErpConnectionSettings erp = ErpConnectionSettings(GatherSettings().Database, ZelData->Deployment().CaFile);
     // Like every job of the window it borrows a groupware client, which this one leaves alone.
-    auto thread = TZelRpcSimpleThread::Create(this, panelMain_, pool_);
-    thread->SetCaption(ZelLangText("TZelMain.CheckDatabaseCaption", "Verbindung testen"));
-    thread->SetDetail(ZelLangText("TZelMain.CheckDatabaseStatus",
-                                  "Die Verbindung zum KRV MS-SQL Server wird hergestellt, bitte warten..."));
-    thread->SetMax(100);
-    thread->SetPosition(50);
-    thread->SetOnExecute([erp](TZelJobProgress& job, TZelRpcClient& /*client*/) { CheckDatabaseExecute(erp, job); });
-    thread->SetOnTerminate([](TZelSimpleThread& /*thread*/, bool success) {
-        if (success) ShowTestSucceeded("TZelMain.CheckDatabaseCaption", "TZelMain.CheckDatabaseOk");
-    });
-    thread->SetOnException([](TZelSimpleThread& /*thread*/, const TZelSimpleThreadProgress& /*progress*/,
-                              const std::exception_ptr& exception) {
-        ShowJobError("TZelMain.CheckDatabaseCaption", "Verbindung testen", "TZelMain.CheckDatabaseError1",
-                     "Es konnte keine Verbindung zum KRV MS-SQL Server hergestellt werden!",
-                     "TZelMain.CheckDatabaseError2", exception);
-    });
-    thread->Resume();
+    StartJob(TZelRpcSimpleThread::Create(this, panelMain_, pool_),
+             TZelJob<>{
+                 .Caption = ZelLangText("TZelMain.CheckDatabaseCaption", "Verbindung testen"),
+                 .Detail = ZelLangText("TZelMain.CheckDatabaseStatus",
+                                       "Die Verbindung zum KRV MS-SQL Server wird hergestellt, bitte warten..."),
+                 .OnDone =
+                     [](bool success) {
+                         if (success) ShowTestSucceeded("TZelMain.CheckDatabaseCaption", "TZelMain.CheckDatabaseOk");
+                     },
+                 .OnFailed =
+                     [](const std::exception_ptr& exception) {
+                         ShowJobError("TZelMain.CheckDatabaseCaption", "Verbindung testen",
+                                      "TZelMain.CheckDatabaseError1",
+                                      "Es konnte keine Verbindung zum KRV MS-SQL Server hergestellt werden!",
+                                      "TZelMain.CheckDatabaseError2", exception);
+                     },
+             },
+             [erp](TZelJobProgress& job, TZelRpcClient& /*client*/) { CheckDatabaseExecute(erp, job); });
 }
 
 void TZelMain::cxButtonTestConnectionClick() {
@@ -74,39 +74,26 @@ void TZelMain::cxButtonTestConnectionClick() {
 }
 
 void TZelMain::CheckConnection() {
-    // The result crosses from the worker to the terminate handler, which may run while a cancelled worker goes on.
-    struct TShared {
-        std::mutex Lock;
-        TZelConnectionTestResult Result;
-    };
-    auto shared = std::make_shared<TShared>();
-    auto thread = TZelRpcSimpleThread::Create(this, panelMain_, pool_);
-    thread->SetCaption(ZelLangText("TZelMain.CheckConnectionCaption", "Verbindung testen"));
-    thread->SetDetail(ZelLangText("TZelMain.CheckConnectionStatus",
-                                  "Die Verbindung zum VOLANDRIX Server wird hergestellt, bitte warten..."));
-    thread->SetMax(100);
-    thread->SetPosition(50);
-    thread->SetOnExecute(
-        [shared, check = connectionTestUpdater_.CheckForUpdate](TZelJobProgress& job, TZelRpcClient& client) {
-            TZelConnectionTestResult result = CheckConnectionExecute(job, client, check);
-            const std::lock_guard lock(shared->Lock);
-            shared->Result = std::move(result);
-        });
-    thread->SetOnTerminate([this, shared](TZelSimpleThread& /*thread*/, bool success) {
-        TZelConnectionTestResult result;
-        {
-            const std::lock_guard lock(shared->Lock);
-            result = shared->Result;
-        }
-        CheckConnectionTerminate(success, result);
-    });
-    thread->SetOnException([](TZelSimpleThread& /*thread*/, const TZelSimpleThreadProgress& /*progress*/,
-                              const std::exception_ptr& exception) {
-        ShowJobError("TZelMain.CheckConnectionCaption", "Verbindung testen", "TZelMain.CheckConnectionError1",
-                     "Es konnte keine Verbindung zum VOLANDRIX Server hergestellt werden!",
-                     "TZelMain.CheckConnectionError2", exception);
-    });
-    thread->Resume();
+    StartJob(TZelRpcSimpleThread::Create(this, panelMain_, pool_),
+             TZelJob<TZelConnectionTestResult>{
+                 .Caption = ZelLangText("TZelMain.CheckConnectionCaption", "Verbindung testen"),
+                 .Detail = ZelLangText("TZelMain.CheckConnectionStatus",
+                                       "Die Verbindung zum VOLANDRIX Server wird hergestellt, bitte warten..."),
+                 .OnDone =
+                     [this](bool success, const std::optional<TZelConnectionTestResult>& result) {
+                         CheckConnectionTerminate(success && result, result.value_or(TZelConnectionTestResult{}));
+                     },
+                 .OnFailed =
+                     [](const std::exception_ptr& exception) {
+                         ShowJobError("TZelMain.CheckConnectionCaption", "Verbindung testen",
+                                      "TZelMain.CheckConnectionError1",
+                                      "Es konnte keine Verbindung zum VOLANDRIX Server hergestellt werden!",
+                                      "TZelMain.CheckConnectionError2", exception);
+                     },
+             },
+             [check = connectionTestUpdater_.CheckForUpdate](TZelJobProgress& job, TZelRpcClient& client) {
+                 return CheckConnectionExecute(job, client, check);
+             });
 }
 
 void TZelMain::CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result) {

@@ -1,13 +1,13 @@
 // The synchronisation switch, its countdown, the pool's configuration and the pass's worker.
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -24,9 +24,10 @@
 #include "foundation/datetime.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "ui/rpcthread/zel_rpcsimplethread.h"
-#include "ui/zel_lang.h"
+#include "ui/zel_startjob.h"
 #include "ui/zel_status.h"
 
 // What the pass's worker hands to the main thread: the row versions it reached and the message of the last failed
@@ -36,34 +37,11 @@ struct TZelMain::TPassShared {
     std::int64_t LastCustomerRowVersion = 0;
     std::int64_t LastSupplierRowVersion = 0;
     std::string LastSyncError;
-    // Set when the program is to end: the pass stops after the contact that it is writing, so that no contact is
-    // left half written on the server.
-    std::atomic<bool> StopAfterContact{false};
     // What a pass leaves for the next one; the main thread reads it when a pass starts and writes it when one ends.
     TZelSyncState CarriedOver;
 };
 
 namespace {
-
-// The worker's progress as the pass sees it, with one more reason to stop before the next contact.
-class TGentleJobProgress final : public TZelJobProgress {
-public:
-    TGentleJobProgress(TZelJobProgress& job, const std::atomic<bool>& stop) : job_(job), stop_(stop) {}
-    void SetCaption(std::string_view text) override { job_.SetCaption(text); }
-    void SetDetail(std::string_view text) override { job_.SetDetail(text); }
-    void SetPosition(std::int32_t value) override { job_.SetPosition(value); }
-    void SetMax(std::int32_t value) override { job_.SetMax(value); }
-    void SetRateStartCounter(std::int64_t value) override { job_.SetRateStartCounter(value); }
-    void SetRateCounter(std::int64_t value) override { job_.SetRateCounter(value); }
-    [[nodiscard]] std::int32_t GetPosition() const override { return job_.GetPosition(); }
-    [[nodiscard]] std::int32_t GetMax() const override { return job_.GetMax(); }
-    [[nodiscard]] bool GetShowRate() const override { return job_.GetShowRate(); }
-    [[nodiscard]] bool Finished() const override { return job_.Finished() || stop_; }
-
-private:
-    TZelJobProgress& job_;
-    const std::atomic<bool>& stop_;
-};
 
 TDateTime NextRun(int intervalMinutes) {
     TDateTime next = Now();
@@ -95,7 +73,7 @@ void TZelMain::TakeRowVersions(TSettings& settings) const {
 
 void TZelMain::FinishPassGently() {
     if (!syncRunning_) return;
-    passShared_->StopAfterContact = true;
+    if (const auto worker = passWorker_.lock()) worker->State().StopAfterStep();
     // Long enough for one contact; a pass that hangs is aborted by the switch-off that follows.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (syncRunning_ && std::chrono::steady_clock::now() < deadline) {
@@ -222,36 +200,32 @@ void TZelMain::StartSyncPass() {
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
     // The bar shows the position among the contacts; the bytes of each call would overwrite it.
     thread->SetTransferProgress(false);
-    shared->StopAfterContact = false;
-    thread->SetOnExecute([pass, shared, updater](TZelJobProgress& job, TZelRpcClient& client) {
-        // The database and the update are aborted as soon as the job is, whatever they wait on.
-        std::jthread watcher([&job, pass, updater](const std::stop_token& stop) {
-            while (!stop.stop_requested()) {
-                if (job.Finished()) {
-                    updater->Abort();
-                    pass->Abort();
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
-        TGentleJobProgress progress(job, shared->StopAfterContact);
-        pass->SyncPassExecute(progress, client);
-    });
-    thread->SetOnTerminate([this, pass, shared](TZelSimpleThread& worker, bool success) {
-        // The next pass checks for an update an hour after this one's check.
-        lastUpdateCheck_ = pass->State().LastUpdateCheck;
-        shared->CarriedOver = pass->State();
-        SyncPassTerminate(worker, success);
-    });
-    thread->SetOnException([this, pass](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& /*progress*/,
-                                        const std::exception_ptr& exception) {
-        lastUpdateCheck_ = pass->State().LastUpdateCheck;
-        SyncPassError(exception);
-    });
     thread->SetOnProgress(
         [this](TZelSimpleThread& /*worker*/, const TZelSimpleThreadProgress& progress) { SyncPassProgress(progress); });
-    thread->Resume();
+    passWorker_ = StartJob(std::move(thread),
+                           TZelJob<>{
+                               .Position = 0,
+                               .OnDone =
+                                   [this, pass, shared](bool success) {
+                                       // The next pass checks for an update an hour after this one's check.
+                                       lastUpdateCheck_ = pass->State().LastUpdateCheck;
+                                       shared->CarriedOver = pass->State();
+                                       SyncPassTerminate(success);
+                                   },
+                               .OnFailed =
+                                   [this, pass](const std::exception_ptr& exception) {
+                                       lastUpdateCheck_ = pass->State().LastUpdateCheck;
+                                       SyncPassError(exception);
+                                   },
+                           },
+                           [pass, updater](TZelJobProgress& job, TZelRpcClient& client) {
+                               // The database and the update are aborted as soon as the job is, whatever they wait on.
+                               const std::stop_callback abortWaits(job.CancelToken(), [&pass, &updater] {
+                                   updater->Abort();
+                                   pass->Abort();
+                               });
+                               pass->SyncPassExecute(job, client);
+                           });
 }
 
 std::string TZelMain::NextRunText() const {
@@ -267,7 +241,7 @@ void TZelMain::ShowNextRun(TCountdownMoment moment) {
     ZelStatus->SetProgressPosition(0);
 }
 
-void TZelMain::SyncPassTerminate(TZelSimpleThread& /*thread*/, bool /*success*/) {
+void TZelMain::SyncPassTerminate(bool /*success*/) {
     const int interval = GatherSettings().Interval;
     secondsLeft_ = interval * 60;
     if (SyncActive()) Log("Next synchronization in " + std::to_string(interval) + " minutes");

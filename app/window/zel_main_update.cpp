@@ -6,12 +6,12 @@
 
 #include "app/update/zel_update.h"
 #include "app/window/zel_data.h"
-#include "app/window/zel_jobupdateprogress.h"
 #include "app/window/zel_main.h"
 #include "foundation/ansi.h"
+#include "jobbase/zel_lang.h"
 #include "ui/rpcthread/zel_rpcsimplethread.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
+#include "ui/zel_startjob.h"
 
 void TZelMain::UpdateApplication(const std::string& version) {
     const TModalResult answer = ShowCustomMessageDlg(
@@ -28,23 +28,22 @@ void TZelMain::UpdateApplication(const std::string& version) {
     const TZelUpdateOptions options =
         MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir());
     TZelLogFile* log = logFile_.get();
-    auto thread = TZelRpcSimpleThread::Create(this, panelMain_, pool_);
-    thread->SetShowCancel(false);
-    thread->SetCaption(ZelLangText("TZelMain.UpdateApplicationAction", "Anwendung aktualisieren"));
-    thread->SetDetail(
-        ZelLangText("TZelMain.UpdateApplicationStatus",
-                    "Ein neuere Version wird heruntergeladen und die Anwendung aktualisiert, bitte warten..."));
-    thread->SetMax(100);
-    thread->SetPosition(50);
-    thread->SetOnExecute([options, log, version](TZelJobProgress& job, TZelRpcClient& /*client*/) {
-        TJobUpdateProgress progress(job);
-        TZelUpdater(options, log, &progress).UpdateApplicationExecute(version);
-    });
-    thread->SetOnException([](TZelSimpleThread& /*thread*/, const TZelSimpleThreadProgress& /*progress*/,
-                              const std::exception_ptr& exception) {
-        ShowJobError("TZelMain.UpdateApplicationCaption", "Anwendung aktualisieren", "TZelMain.UpdateApplicationError1",
-                     "Fehler beim Herunterladen und Aktualisieren der Anwendung!", "TZelMain.UpdateApplicationError2",
-                     exception);
-    });
-    thread->Resume();
+    StartJob(TZelRpcSimpleThread::Create(this, panelMain_, pool_),
+             TZelJob<>{
+                 .Caption = ZelLangText("TZelMain.UpdateApplicationAction", "Anwendung aktualisieren"),
+                 .Detail = ZelLangText(
+                     "TZelMain.UpdateApplicationStatus",
+                     "Ein neuere Version wird heruntergeladen und die Anwendung aktualisiert, bitte warten..."),
+                 .ShowCancel = false,
+                 .OnFailed =
+                     [](const std::exception_ptr& exception) {
+                         ShowJobError("TZelMain.UpdateApplicationCaption", "Anwendung aktualisieren",
+                                      "TZelMain.UpdateApplicationError1",
+                                      "Fehler beim Herunterladen und Aktualisieren der Anwendung!",
+                                      "TZelMain.UpdateApplicationError2", exception);
+                     },
+             },
+             [options, log, version](TZelJobProgress& job, TZelRpcClient& /*client*/) {
+                 TZelUpdater(options, log, &job).UpdateApplicationExecute(version);
+             });
 }

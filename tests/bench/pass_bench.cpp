@@ -41,6 +41,7 @@
 #include "foundation/ansi.h"
 #include "foundation/zel_systempassword.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_jobprogress.h"
 #include "platform/process.h"
 #include "rpc/zel_jsonclient.h"
 #include "rpc/zel_rpcerror.h"
@@ -49,7 +50,6 @@
 #include "tests/programs/program_process.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
-#include "ui/zel_jobprogress.h"
 
 namespace {
 

@@ -34,13 +34,13 @@
 #include "foundation/zel_systempassword.h"
 #include "foundation/zel_utils.h"
 #include "foundation/zel_xmlparser.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/api/rpc_itemslib_types.h"
 #include "rpc/api/rpc_ruleslib_types.h"
 #include "rpc/zel_inflate.h"
 #include "rpc/zel_jsonparser.h"
 #include "rpc/zel_rpcitem.h"
 #include "rpc/zel_rpcpheader.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_skin.h"
 
 namespace {

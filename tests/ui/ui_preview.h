@@ -17,8 +17,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ui/zel_lang.h"
-#include "ui/zel_setresstrings.h"
+#include "jobbase/zel_lang.h"
+#include "jobbase/zel_setresstrings.h"
 #include "ui/zel_shortcuttext.h"
 #include "ui/zel_skin.h"
 #include "ui/zel_vclutils.h"

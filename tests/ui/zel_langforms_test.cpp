@@ -11,10 +11,10 @@
 
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_lang.h"
+#include "tests/jobbase/lang_fixtures.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/lang_fixtures.h"
 #include "tests/ui/test_forms.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_langregistry.h"
 #include "ui/zel_shortcuttext.h"
 

@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "foundation/zel_utils.h"
-#include "ui/zel_lang.h"
+#include "jobbase/zel_lang.h"
 #include "ui/zel_skin.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "foundation/zel_utils.h"
+#include "tests/jobbase/lang_fixtures.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/lang_fixtures.h"
 #include "ui/zel_vclutils.h"
 
 namespace {

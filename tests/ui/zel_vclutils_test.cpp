@@ -15,10 +15,10 @@
 #include <QStandardItemModel>
 #include <QWidget>
 
+#include "jobbase/zel_lang.h"
+#include "tests/jobbase/lang_fixtures.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/lang_fixtures.h"
 #include "ui/zel_imagelist.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_qttexts.h"
 #include "ui/zel_shortcuttext.h"
 

@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "jobbase/zel_lang.h"
+#include "jobbase/zel_setresstrings.h"
+#include "tests/jobbase/lang_fixtures.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/lang_fixtures.h"
 #include "tests/ui/save_form.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_messagedlg.h"
-#include "ui/zel_setresstrings.h"
 #include "ui/zel_status.h"
 
 namespace {

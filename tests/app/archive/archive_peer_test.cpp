@@ -24,12 +24,12 @@
 #include "foundation/ansi.h"
 #include "foundation/zel_systempassword.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_jobprogress.h"
 #include "platform/process.h"
 #include "rpc/zel_rpcerror.h"
 #include "rpc/zel_rpcpclient.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
-#include "ui/zel_jobprogress.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "app/sync/zel_sync.h"
 #include "fake_erp.h"
 #include "foundation/zel_utils.h"
+#include "jobbase/zel_jobprogress.h"
 #include "rpc/zel_rpcpclient.h"
-#include "ui/zel_jobprogress.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ public:
     [[nodiscard]] std::int32_t GetMax() const override { return 0; }
     [[nodiscard]] bool GetShowRate() const override { return false; }
     [[nodiscard]] bool Finished() const override { return cancelled; }
+    [[nodiscard]] std::stop_token CancelToken() const override { return {}; }
 
     std::vector<std::string> Captions;
     std::optional<std::int32_t> CancelAtPosition;

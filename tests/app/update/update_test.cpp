@@ -398,27 +398,22 @@ TEST_F(Updater, AnAbortLeavesARunningSetupProgramToFinish) {
     EXPECT_EQ(std::string::npos, Logged().find("Successfully updated application."));
 }
 
-// The job's own progress: cancelled while the maker's host is silent.
-class CancelLater final : public TZelUpdateProgress {
-public:
-    void SetMax(std::int32_t /*value*/) override {}
-    void SetPosition(std::int32_t value) override { position = value; }
-    [[nodiscard]] bool Finished() const override { return std::chrono::steady_clock::now() > cancelAt; }
-    std::chrono::steady_clock::time_point cancelAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    std::int32_t position = 0;
-};
-
 TEST_F(Updater, ACancelledJobEndsWhileTheHostIsSilent) {
     ServeSetup();
     PlaceRestarter();
     Start({"--hang", kSetupPath});
-    CancelLater progress;
+    TZelJobState progress;
     TZelUpdateOptions options = Options();
     options.ReadTimeout = std::chrono::minutes(10); // only the cancel can end the download
     TZelUpdater updater(options, nullptr, &progress);
+    // Cancelled from another thread while the host is silent, as the cancel button does.
+    const std::jthread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        progress.Cancel();
+    });
     EXPECT_NE(std::string::npos,
               ErrorOf([&] { updater.UpdateApplicationExecute("1.0.5.0"); }).find("The connection was aborted."));
-    EXPECT_EQ(50, progress.position);
+    EXPECT_EQ(50, progress.GetPosition());
     EXPECT_FALSE(fs::exists(updater.SetupFile()));
     EXPECT_FALSE(fs::exists(SetupRun()));
 }

@@ -1,4 +1,4 @@
-#include "ui/zel_jobprogress.h"
+#include "jobbase/zel_jobprogress.h"
 
 template <class T>
 void TZelJobState::Store(T& field, const T& value) {
@@ -50,4 +50,10 @@ void TZelJobState::SetShowRate(bool value) {
 TZelSimpleThreadProgress TZelJobState::Snapshot() const {
     const std::lock_guard guard(lock_);
     return progress_;
+}
+
+bool TZelJobState::Cancel() {
+    if (finished_.exchange(true)) return true;
+    cancel_.request_stop();
+    return false;
 }

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stop_token>
 
-#include "ui/zel_jobprogress.h"
+#include "jobbase/zel_jobprogress.h"
 
 namespace {
 
@@ -47,6 +48,22 @@ TEST(JobState, StartsEmptyAndCancelsOnce) {
     EXPECT_FALSE(state.Cancel());
     EXPECT_TRUE(state.Finished());
     EXPECT_TRUE(state.Cancel()) << "reports that it was cancelled already";
+}
+
+TEST(JobState, OnlyACancelRunsTheCallbacksOnItsTokenAndEachOnce) {
+    TZelJobState state;
+    int calls = 0;
+    const std::stop_callback before(state.CancelToken(), [&] { ++calls; });
+    state.StopAfterStep();
+    EXPECT_TRUE(state.Finished()) << "the job stops at its next look";
+    EXPECT_FALSE(state.Cancelled());
+    EXPECT_EQ(calls, 0) << "a stop after the step interrupts no wait";
+
+    state.Cancel();
+    state.Cancel();
+    EXPECT_EQ(calls, 1);
+    const std::stop_callback after(state.CancelToken(), [&] { ++calls; });
+    EXPECT_EQ(calls, 2) << "a callback hung on after the cancel runs at once";
 }
 
 } // namespace

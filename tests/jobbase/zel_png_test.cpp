@@ -1,10 +1,10 @@
-#include "ui/zel_png.h"
+#include "jobbase/zel_png.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "foundation/zel_utils.h"
-#include "tests/ui/lang_fixtures.h"
+#include "tests/jobbase/lang_fixtures.h"
 
 namespace {
 

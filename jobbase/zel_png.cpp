@@ -1,4 +1,4 @@
-#include "ui/zel_png.h"
+#include "jobbase/zel_png.h"
 
 #include <zlib.h>
 

@@ -1,12 +1,14 @@
 #pragma once
 
-// What a long job sees of the thread that runs it: progress to report and a cancel mark to poll. No widget and no
-// Qt, so every job is built and tested without a display; TZelSimpleThread hands its job a TZelJobProgress, and a
-// job's own tests hand it a TZelJobState.
+// What a long job sees of the thread that runs it: progress to report, a cancel mark to poll between steps, and a
+// token to hang a std::stop_callback on, which interrupts a wait (a database, a download) the moment the job is
+// cancelled, so that no thread has to poll. No widget and no Qt, so every job is built and tested without a display;
+// TZelSimpleThread hands its job a TZelJobProgress, and a job's own tests hand it a TZelJobState.
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -35,8 +37,13 @@ public:
     [[nodiscard]] virtual std::int32_t GetMax() const = 0;
     // Whether the overlay shows a transfer rate; a transfer only takes the counter readings then.
     [[nodiscard]] virtual bool GetShowRate() const = 0;
-    // Set once the job has been cancelled (or its end has been handled); long work polls it to stop early.
+    // Set once the job has been cancelled (or its end has been handled), or asked to stop after its current step;
+    // long work polls it between steps to stop early.
     [[nodiscard]] virtual bool Finished() const = 0;
+    // Stops once the job is cancelled; a std::stop_callback on it runs in the cancelling thread, and its end waits
+    // for a callback that is running. Not stopped by a request to stop after the current step, which lets the step
+    // finish.
+    [[nodiscard]] virtual std::stop_token CancelToken() const = 0;
 
 protected:
     TZelJobProgress() = default;
@@ -58,15 +65,20 @@ public:
     [[nodiscard]] std::int32_t GetPosition() const override;
     [[nodiscard]] std::int32_t GetMax() const override;
     [[nodiscard]] bool GetShowRate() const override;
-    [[nodiscard]] bool Finished() const override { return finished_; }
+    [[nodiscard]] bool Finished() const override { return finished_ || stopAfterStep_; }
+    [[nodiscard]] std::stop_token CancelToken() const override { return cancel_.get_token(); }
 
     void SetShowRate(bool value);
     // All fields at one moment.
     [[nodiscard]] TZelSimpleThreadProgress Snapshot() const;
     [[nodiscard]] bool Changed() const { return changed_; }
     void ClearChanged() { changed_ = false; }
-    // Sets the cancel mark; returns whether it was set already.
-    bool Cancel() { return finished_.exchange(true); }
+    // Sets the cancel mark and runs the callbacks on the cancel token; returns whether it was set already.
+    bool Cancel();
+    [[nodiscard]] bool Cancelled() const { return finished_; }
+    // Lets the job end at its next look at Finished, without aborting what it waits on: a pass ends after the
+    // contact that it is writing, so that none is left half written.
+    void StopAfterStep() { stopAfterStep_ = true; }
 
 private:
     template <class T>
@@ -78,4 +90,6 @@ private:
     // A new thread counts as changed, so that its first overlay and progress report come without a setter.
     std::atomic<bool> changed_{true};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> stopAfterStep_{false};
+    std::stop_source cancel_;
 };

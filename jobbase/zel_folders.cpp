@@ -1,4 +1,4 @@
-#include "ui/zel_folders.h"
+#include "jobbase/zel_folders.h"
 
 #include <system_error>
 

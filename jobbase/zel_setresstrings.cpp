@@ -1,11 +1,11 @@
-#include "ui/zel_setresstrings.h"
+#include "jobbase/zel_setresstrings.h"
 
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "foundation/ansi.h"
-#include "ui/zel_lang.h"
+#include "jobbase/zel_lang.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/zel_langinifile.h"
+#include "jobbase/zel_langinifile.h"
 
 #include "foundation/zel_utils.h"
 

@@ -1,13 +1,13 @@
-#include "ui/zel_setresstrings.h"
+#include "jobbase/zel_setresstrings.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "foundation/ansi.h"
+#include "jobbase/zel_lang.h"
+#include "tests/jobbase/lang_fixtures.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/lang_fixtures.h"
-#include "ui/zel_lang.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "ui/zel_lang.h"
+#include "jobbase/zel_lang.h"
 
 #include <algorithm>
 #include <compare>
 
 #include "foundation/ansi.h"
-#include "ui/zel_langinifile.h"
+#include "jobbase/zel_langinifile.h"
 
 TZelLang* ZelLang = nullptr;
 

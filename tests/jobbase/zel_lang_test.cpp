@@ -1,4 +1,4 @@
-#include "ui/zel_lang.h"
+#include "jobbase/zel_lang.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "foundation/ansi.h"
+#include "jobbase/zel_langinifile.h"
+#include "tests/jobbase/lang_fixtures.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/lang_fixtures.h"
-#include "ui/zel_langinifile.h"
 
 namespace {
 

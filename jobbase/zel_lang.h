@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "foundation/zel_utils.h"
-#include "ui/zel_png.h"
+#include "jobbase/zel_png.h"
 
 class QWidget;
 class TZelLangIniFile;
