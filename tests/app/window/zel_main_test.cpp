@@ -39,6 +39,7 @@
 #include "app/window/zel_session.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
 #include "ui/zel_baritem.h"
 #include "ui/zel_folders.h"
 #include "ui/zel_lang.h"
@@ -51,57 +52,9 @@
 
 namespace {
 
-// Everything that the program makes before its main window, in a private data folder.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        home_ = std::make_unique<test::PrivateHome>(dir_.path());
-        setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
-        // A deployment with no key at all: a named file that is missing would keep the program from starting.
-        std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\n";
-        place_.DataDir = dir_ / "VOLANDRIX";
-        place_.ProgramFile = dir_ / "Fenwix";
-        place_.SkinsDir = GetSkinsFolder();
-        std::filesystem::create_directories(place_.DataDir);
-        SimpleThreadManager = &threads_;
-        ZelLang = &lang_;
-        data_ = std::make_unique<TZelData>();
-    }
-
-    void TearDown() override {
-        ZelStatus = nullptr;
-        status_.reset();
-        main_.reset();
-        data_.reset();
-        ZelLang = nullptr;
-        SimpleThreadManager = nullptr;
-    }
-
-    void Start() {
-        main_ = std::make_unique<TZelMain>(pool_, place_);
-        status_ = std::make_unique<TZelStatus>();
-        ZelStatus = status_.get();
-    }
-
-    // Stored settings past the initial set-up.
-    void Store(TSettings settings) { ::SaveSettings(settings, place_); }
-
-    template <class T>
-    T* Child(const char* name) {
-        T* child = main_->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-
-    test::TempDir dir_;
-    std::unique_ptr<test::PrivateHome> home_;
-    TSettingsPlace place_;
-    TZelRpcClientManager pool_;
-    TZelSimpleThreadManager threads_;
-    TZelLang lang_;
-    std::unique_ptr<TZelData> data_;
-    std::unique_ptr<TZelMain> main_;
-    std::unique_ptr<TZelStatus> status_;
+    void SetUp() override { MakeData(); }
 };
 
 TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
@@ -120,7 +73,7 @@ TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
     stored.Connection.Port = 8443;
     stored.Connection.PoolSize = 9;
     Store(stored);
-    Start();
+    Open();
 
     TSettings shown = main_->GatherSettings();
     EXPECT_EQ(shown.Interval, 17);
@@ -157,7 +110,7 @@ TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
 }
 
 TEST_F(MainWindowTest, AProtocolProposesItsPortAndTheEncryptionBoxAloneChangesNothing) {
-    Start();
+    Open();
     auto* protocol = Child<QComboBox>("cxComboBoxProtocolKind");
     auto* port = Child<QSpinBox>("cxSpinEditPort");
     auto* encryption = Child<QCheckBox>("cxCheckBoxUseEncryption");
@@ -177,7 +130,7 @@ TEST_F(MainWindowTest, AProtocolProposesItsPortAndTheEncryptionBoxAloneChangesNo
 }
 
 TEST_F(MainWindowTest, BlockSizeAndResetFollowTheSyncBox) {
-    Start();
+    Open();
     auto* sync = Child<QCheckBox>("cxCheckBoxSyncContacts");
     sync->setChecked(false);
     EXPECT_FALSE(Child<QSpinBox>("cxEditBlockSizeContacts")->isEnabled());
@@ -193,7 +146,7 @@ TEST_F(MainWindowTest, ResettingTheSynchronisationDropsTheKeyMapsAndRowVersions)
     stored.LastCustomerRowVersion = 77;
     Store(stored);
     std::ofstream(place_.DataDir / "CustomerSync.log") << "1=2\r\n";
-    Start();
+    Open();
     Child<QCheckBox>("cxCheckBoxResetSync")->setChecked(true);
     main_->SaveSettings();
     const TSettings saved = LoadSettings(place_).Settings;
@@ -223,7 +176,7 @@ TEST_F(MainWindowTest, AnUnreadableSettingsFileIsReportedAndNeverReplaced) {
     const std::filesystem::path file = SettingsFileName(place_.DataDir);
     std::filesystem::create_directories(file / "inside");
     const auto message = AnswerNextMessage();
-    Start();
+    Open();
     EXPECT_NE(message->find("Einstellungsdatei"), std::string::npos) << *message;
     EXPECT_THROW(main_->SaveSettings(), std::exception);
     EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
@@ -268,7 +221,7 @@ std::string Ansi(const QString& text) {
 // A window's texts are read from the class properties, each under the name of a control that the window has; a
 // control's text among the strings would never be read.
 TEST_F(MainWindowTest, EveryWindowKeyOfTheLanguageFilesNamesAControlWhereItIsRead) {
-    Start();
+    Open();
     auto control = [this](const std::string& key) -> QObject* {
         const auto dot = key.find('.');
         const std::string cls = key.substr(0, dot);
@@ -301,7 +254,7 @@ TEST_F(MainWindowTest, SwitchingToEnglishLeavesNoGermanTextAndIsStoredAtOnce) {
     TSettings stored;
     stored.InitialSetup = false;
     Store(stored);
-    Start();
+    Open();
     EXPECT_EQ(Child<QTabWidget>("ZelPageControl")->tabText(1).toStdString(), "Einstellungen");
 
     main_->SwitchLanguage(GetLanguagesFolder() / "Fenwix_English.vxLang");
@@ -327,7 +280,7 @@ TEST_F(MainWindowTest, ASkinChoiceTakesEffectAtOnceAndIsStored) {
     TSettings stored;
     stored.InitialSetup = false;
     Store(stored);
-    Start();
+    Open();
     main_->ChooseSkin({}, "Kein Theme");
     EXPECT_FALSE(TZelSkinController::Instance().UseSkins());
     TSettings saved = LoadSettings(place_).Settings;
@@ -341,7 +294,7 @@ TEST_F(MainWindowTest, ASkinChoiceTakesEffectAtOnceAndIsStored) {
 }
 
 TEST_F(MainWindowTest, ASessionEndThatWasCalledOffLeavesTheProgramRunning) {
-    Start();
+    Open();
     auto* session = main_->findChild<TZelSession*>();
     ASSERT_NE(session, nullptr);
     Q_EMIT session->EndSession(false);
@@ -351,7 +304,7 @@ TEST_F(MainWindowTest, ASessionEndThatWasCalledOffLeavesTheProgramRunning) {
 }
 
 TEST_F(MainWindowTest, TheTrayMenuOffersNeitherSwitchNorExitNorSettingsBesideTheWindow) {
-    Start();
+    Open();
     QMenu* menu = main_->TrayMenu();
     auto action = [&](const char* name) { return menu->findChild<QAction*>(QString::fromLatin1(name)); };
     Q_EMIT menu->aboutToShow();
@@ -379,7 +332,7 @@ TEST_F(MainWindowTest, SwitchingOnRunsAPassAtOnceCountsDownAndShowsErrorsOnlyWhi
     stored.Connection.Username = "sync";
     stored.Connection.Password = "Kennwort";
     Store(stored);
-    Start();
+    Open();
     auto* statusText = status_->findChild<QLabel*>(QStringLiteral("cxLabelStatus"));
     auto* progress = status_->findChild<QProgressBar*>(QStringLiteral("cxProgressBar"));
     auto* message = status_->findChild<QLabel*>(QStringLiteral("cxLabelMessage"));
@@ -419,7 +372,7 @@ TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
     stored.Connection.Username = "sync";
     stored.Connection.Password = "Kennwort";
     Store(stored);
-    Start();
+    Open();
     main_->show();
     const std::filesystem::path english = GetLanguagesFolder() / "Fenwix_English.vxLang";
     const std::filesystem::path german = GetLanguagesFolder() / "Fenwix_Deutsch.vxLang";
@@ -436,6 +389,7 @@ TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
 
     auto roots = [filter] {
         std::vector<std::string> texts;
+        texts.reserve(static_cast<std::size_t>(filter->topLevelItemCount()));
         for (int i = 0; i < filter->topLevelItemCount(); ++i) {
             texts.push_back(filter->topLevelItem(i)->text(TZelContactFilter::kNameColumn).toStdString());
         }
@@ -459,7 +413,7 @@ TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
 }
 
 TEST_F(MainWindowTest, TheSettingsReachedFromTheSetUpKeepTheirCaptionThroughASwitchOfTheLanguage) {
-    Start();
+    Open();
     main_->show();
     Child<QPushButton>("cxButtonSetup2")->click();
     main_->SwitchLanguage(GetLanguagesFolder() / "Fenwix_English.vxLang");
@@ -467,7 +421,7 @@ TEST_F(MainWindowTest, TheSettingsReachedFromTheSetUpKeepTheirCaptionThroughASwi
 }
 
 TEST_F(MainWindowTest, TheBarButtonsShowTheirPicturesAndTheSaveButtonFollowsItsEntry) {
-    Start();
+    Open();
     for (const char* name : {"dxBBSettings", "dxBBExit", "dxBBInfo", "dxBBSaveAndClose"}) {
         EXPECT_FALSE(Child<QAction>(name)->icon().pixmap(16, 16).isNull()) << name;
     }
@@ -510,7 +464,7 @@ TEST(Countdown, ShowsSecondsUpToTwoMinutesAndRoundedMinutesAbove) {
 namespace {
 
 TEST_F(MainWindowTest, ConnectingByHandShowsTheSettingsPagesAndKeepsTheSetUpModeUntilSaved) {
-    Start();
+    Open();
     main_->show();
     main_->ShowOrStart();
     auto* pages = Child<TZelPageControl>("ZelPageControl");
@@ -539,7 +493,7 @@ TEST_F(MainWindowTest, EscapeClosesTheSettingsWindowAsItsCloseBoxDoes) {
     TSettings stored;
     stored.InitialSetup = false;
     Store(stored);
-    Start();
+    Open();
     main_->show();
     QTest::keyClick(Child<QSpinBox>("cxEditInterval"), Qt::Key_Escape);
     EXPECT_FALSE(main_->isVisible());
@@ -573,7 +527,7 @@ TEST_F(MainWindowTest, EveryWayOfClosingWaitsForAWorkerOfTheWindow) {
             stored.Interval = 17;
             Store(stored);
         }
-        Start();
+        Open();
         main_->show();
         Child<QSpinBox>("cxEditInterval")->setValue(23);
         std::atomic<bool> released{false};
@@ -601,7 +555,7 @@ TEST_F(MainWindowTest, EveryWayOfClosingWaitsForAWorkerOfTheWindow) {
 // A key is never sent with a blank in it: a typed blank takes no position, and a pasted key, however it was
 // copied, keeps its dashes where they belong.
 TEST_F(MainWindowTest, TheInstallationKeyTakesNoBlank) {
-    Start();
+    Open();
     main_->show();
     auto* key = Child<QLineEdit>("cxMaskEditToken");
     auto* setup = Child<QPushButton>("cxButtonSetup1");
