@@ -1125,7 +1125,11 @@ def run_sql(args, cipher):
     status = 0
     try:
         for result in session.run_batch(args.sql):
-            if isinstance(result, tds_engine.Info):
+            if isinstance(result, SqlError):
+                # A failed statement is reported as the server reports it, and the batch goes on.
+                print(json.dumps({"error": result.number, "message": result.text}, ensure_ascii=False))
+                status = 1
+            elif isinstance(result, tds_engine.Info):
                 print(json.dumps({"info": result.text}, ensure_ascii=False))
             elif result.columns is not None:
                 rows = [[v.hex() if isinstance(v, bytes) else v for v in row] for row in result.rows]
