@@ -17,10 +17,7 @@ constexpr auto kMonitorInterval = std::chrono::seconds(10);
 
 } // namespace
 
-TZelRpcClientManager::TZelRpcClientManager() {
-    ResetDefaults();
-    monitor_ = std::thread([this] { RunMonitor(); });
-}
+TZelRpcClientManager::TZelRpcClientManager() : monitor_([this] { RunMonitor(); }) {}
 
 TZelRpcClientManager::~TZelRpcClientManager() {
     {
@@ -38,25 +35,50 @@ TZelRpcClientManager::~TZelRpcClientManager() {
     }
 }
 
-void TZelRpcClientManager::ResetDefaults() {
+void TZelRpcClientManager::ResetLocked(std::vector<std::unique_ptr<TZelRpcClient>>& freed) {
+    if (!active_.empty())
+        throw std::runtime_error("You cannot reset the connections while there are active connections.");
+    for (auto& client : idle_) freed.push_back(std::move(client));
+    idle_.clear();
+    TZelRpcPoolSettings defaults;
+    defaults.ProtocolKind = settings_.ProtocolKind;
+    defaults.PoolSize = settings_.PoolSize;
+    defaults.DataDirectory = std::move(settings_.DataDirectory);
+    defaults.CaFile = std::move(settings_.CaFile);
+    settings_ = std::move(defaults);
     cancelled_ = false;
-    ClientVersion = TZelRpcClient::kDefaultClientVersion;
-    Host = "localhost";
-    Port = kDefaultPort;
-    UseTlsForRpcp = false;
-    UseTlsForHttp = false;
-    UseCredentials = false;
-    Compress = false;
-    UserName.clear();
-    Password.clear();
-    ConnectTimeout = 0;
-    ReadTimeout = 0;
+}
+
+void TZelRpcClientManager::Configure(TZelRpcPoolSettings settings) {
+    CancelAll();
+    std::vector<std::unique_ptr<TZelRpcClient>> freed;
+    {
+        const std::lock_guard guard(lock_);
+        ResetLocked(freed);
+        settings_ = std::move(settings);
+    }
+    changed_ = true;
+}
+
+TZelRpcPoolSettings TZelRpcClientManager::Settings() const {
+    const std::lock_guard guard(lock_);
+    return settings_;
+}
+
+TZelRpcProtocolKind TZelRpcClientManager::ProtocolKind() const {
+    const std::lock_guard guard(lock_);
+    return settings_.ProtocolKind;
 }
 
 void TZelRpcClientManager::SetProtocolKind(TZelRpcProtocolKind kind) {
-    if (kind == protocolKind_) return;
-    ResetConnections();
-    protocolKind_ = kind;
+    std::vector<std::unique_ptr<TZelRpcClient>> freed;
+    {
+        const std::lock_guard guard(lock_);
+        if (kind == settings_.ProtocolKind) return;
+        ResetLocked(freed);
+        settings_.ProtocolKind = kind;
+    }
+    changed_ = true;
 }
 
 std::string TZelRpcClientManager::PunycodeHost(const std::string& host) {
@@ -68,25 +90,25 @@ std::string TZelRpcClientManager::PunycodeHost(const std::string& host) {
 
 std::unique_ptr<TZelRpcClient> TZelRpcClientManager::NewClient() const {
     std::unique_ptr<TZelRpcClient> client;
-    switch (protocolKind_) {
+    switch (settings_.ProtocolKind) {
         case pkXmlRpc: client = std::make_unique<TZelXmlRpcClient>(); break;
         case pkJsonRpc: client = std::make_unique<TZelJsonClient>(); break;
         case pkRpcp:
         default: client = std::make_unique<TZelRpcpClient>(); break;
     }
-    client->ClientVersion = ClientVersion;
-    client->ConnectTimeout = ConnectTimeout;
-    client->ReadTimeout = ReadTimeout;
-    client->Host = PunycodeHost(Host);
-    client->Port = Port;
-    client->Compress = Compress;
-    client->UseCredentials = UseCredentials;
-    client->UserName = UserName;
-    client->Password = Password;
-    client->DataDirectory = DataDirectory;
-    client->CaFile = CaFile;
+    client->ClientVersion = settings_.ClientVersion;
+    client->ConnectTimeout = settings_.ConnectTimeout;
+    client->ReadTimeout = settings_.ReadTimeout;
+    client->Host = PunycodeHost(settings_.Host);
+    client->Port = settings_.Port;
+    client->Compress = settings_.Compress;
+    client->UseCredentials = settings_.UseCredentials;
+    client->UserName = settings_.UserName;
+    client->Password = settings_.Password;
+    client->DataDirectory = settings_.DataDirectory;
+    client->CaFile = settings_.CaFile;
     client->KeepAlive = true;
-    client->UseTls = protocolKind_ == pkRpcp ? UseTlsForRpcp : UseTlsForHttp;
+    client->UseTls = settings_.ProtocolKind == pkRpcp ? settings_.UseTlsForRpcp : settings_.UseTlsForHttp;
     return client;
 }
 
@@ -95,7 +117,7 @@ TZelRpcClient* TZelRpcClientManager::Acquire() {
     TZelRpcClient* lent = nullptr;
     {
         const std::lock_guard guard(lock_);
-        if (cancelled_ || static_cast<std::int32_t>(active_.size()) >= PoolSize) return nullptr;
+        if (cancelled_ || static_cast<std::int32_t>(active_.size()) >= settings_.PoolSize) return nullptr;
         std::unique_ptr<TZelRpcClient> chosen;
         while (!chosen && !idle_.empty()) {
             auto candidate = std::move(idle_.back());
@@ -126,7 +148,7 @@ void TZelRpcClientManager::Release(TZelRpcClient*& client) {
         auto owned = std::move(*found);
         active_.erase(found);
         owned->ClearWorkEvents();
-        if (static_cast<std::int32_t>(idle_.size()) < PoolSize && owned->Connected()) {
+        if (static_cast<std::int32_t>(idle_.size()) < settings_.PoolSize && owned->Connected()) {
             owned->ReleaseStamp = PerfCounter();
             idle_.push_back(std::move(owned));
         } else {
@@ -148,10 +170,7 @@ void TZelRpcClientManager::ResetConnections() {
     std::vector<std::unique_ptr<TZelRpcClient>> freed;
     {
         const std::lock_guard guard(lock_);
-        if (!active_.empty())
-            throw std::runtime_error("You cannot reset the connections while there are active connections.");
-        freed.swap(idle_);
-        ResetDefaults();
+        ResetLocked(freed);
     }
     changed_ = true;
 }

@@ -21,22 +21,13 @@
 
 #include "rpc/zel_rpcclient.h"
 
-class TZelRpcClientManager {
-public:
+// What new clients are made with, and how many the pool lends. One value, so that the application hands the pool
+// its whole configuration in one call, and no client is ever made from half of an old one and half of a new one.
+struct TZelRpcPoolSettings {
     static constexpr std::int32_t kDefaultPoolSize = 4;
     static constexpr std::uint16_t kDefaultPort = 9000;
-    // An idle client older than this is freed by the monitor.
-    static constexpr double kIdleSeconds = 60.0;
 
-    // Starts the monitor.
-    TZelRpcClientManager();
-    // Stops the monitor and frees every client, lent ones included: no worker may use one any more.
-    ~TZelRpcClientManager();
-    TZelRpcClientManager(const TZelRpcClientManager&) = delete;
-    TZelRpcClientManager& operator=(const TZelRpcClientManager&) = delete;
-
-    // The settings of new clients. The application writes them only while nothing is lent and no worker runs, after
-    // CancelAll and ResetConnections; a client keeps the settings it was created with.
+    TZelRpcProtocolKind ProtocolKind = pkRpcp;
     std::int32_t PoolSize = kDefaultPoolSize;
     std::string ClientVersion = TZelRpcClient::kDefaultClientVersion;
     std::string Host = "localhost"; // Windows-1252; new clients get its ASCII form
@@ -49,16 +40,32 @@ public:
     bool Compress = false;
     std::int32_t ConnectTimeout = 0; // milliseconds
     std::int32_t ReadTimeout = 0;    // milliseconds; 0: no limit
+    // Folder of the clients' temporary files.
     std::filesystem::path DataDirectory;
-    // The deployment's trusted certificates; kept by ResetDefaults like DataDirectory.
+    // The deployment's trusted certificates.
     std::filesystem::path CaFile;
+};
 
-    // Cancelled cleared and every setting back to its default, except ProtocolKind, PoolSize, DataDirectory and
-    // CaFile.
-    void ResetDefaults();
-    [[nodiscard]] TZelRpcProtocolKind ProtocolKind() const { return protocolKind_; }
-    // A new kind resets the connections and so every setting that ResetDefaults covers; the same kind changes
-    // nothing. Throws like ResetConnections while clients are lent.
+class TZelRpcClientManager {
+public:
+    // An idle client older than this is freed by the monitor.
+    static constexpr double kIdleSeconds = 60.0;
+
+    // Starts the monitor.
+    TZelRpcClientManager();
+    // Stops the monitor and frees every client, lent ones included: no worker may use one any more.
+    ~TZelRpcClientManager();
+    TZelRpcClientManager(const TZelRpcClientManager&) = delete;
+    TZelRpcClientManager& operator=(const TZelRpcClientManager&) = delete;
+
+    // Aborts every lent client, frees the idle ones, lends again and makes new clients with settings; a client that
+    // was made before would keep the old settings, so none is kept. Throws like ResetConnections while a client is
+    // lent, after the aborts, and changes no setting then.
+    void Configure(TZelRpcPoolSettings settings);
+    [[nodiscard]] TZelRpcPoolSettings Settings() const;
+    [[nodiscard]] TZelRpcProtocolKind ProtocolKind() const;
+    // A new kind resets the connections and so every setting but PoolSize, DataDirectory and CaFile; the same kind
+    // changes nothing. Throws like ResetConnections while clients are lent.
     void SetProtocolKind(TZelRpcProtocolKind kind);
 
     // The ASCII form of a Windows-1252 host name.
@@ -72,8 +79,9 @@ public:
     void Release(TZelRpcClient*& client);
     // Aborts every lent client and refuses to lend until ResetConnections.
     void CancelAll();
-    // Frees every idle client and restores the defaults. Throws "You cannot reset the connections while there are
-    // active connections." while a client is lent.
+    // Frees every idle client, lends again, and restores the default settings except ProtocolKind, PoolSize,
+    // DataDirectory and CaFile. Throws "You cannot reset the connections while there are active connections." while
+    // a client is lent.
     void ResetConnections();
 
     [[nodiscard]] std::int32_t ActiveCount() const;
@@ -91,11 +99,15 @@ public:
     void SetOnChange(std::function<void(TZelRpcClientManager&)> handler);
 
 private:
+    // Under lock_: throws while a client is lent, else moves the idle clients into freed (to be freed outside the
+    // lock), lends again and restores the defaults.
+    void ResetLocked(std::vector<std::unique_ptr<TZelRpcClient>>& freed);
+    // Under lock_.
     std::unique_ptr<TZelRpcClient> NewClient() const;
     void RunMonitor();
 
-    TZelRpcProtocolKind protocolKind_ = pkRpcp;
     mutable std::mutex lock_;
+    TZelRpcPoolSettings settings_;                       // guarded by lock_
     std::vector<std::unique_ptr<TZelRpcClient>> idle_;   // in the order of their release
     std::vector<std::unique_ptr<TZelRpcClient>> active_; // lent out
     std::atomic<bool> cancelled_{false};
@@ -108,7 +120,8 @@ private:
     std::thread monitor_;
 };
 
-// A client borrowed for one scope and given back at its end; empty when the pool lent nothing.
+// A client borrowed for one scope and given back at its end; empty when the pool lent nothing. A borrower that must
+// not reach a client once it is given back (a worker's abort) ends the lease under its own lock.
 class TZelRpcClientLease {
 public:
     explicit TZelRpcClientLease(TZelRpcClientManager& pool) : pool_(pool), client_(pool.Acquire()) {}

@@ -126,28 +126,28 @@ void TZelMain::SynchronizeContactsTimer() {
 
 void TZelMain::ApplyRpcClientSettings() {
     const TConnectionSettings connection = GatherSettings().Connection;
-    pool_.CancelAll();
-    pool_.ResetConnections();
+    TZelRpcPoolSettings settings;
     switch (connection.ProtocolKind) {
-        case TProtocolKind::Rpcp: pool_.SetProtocolKind(pkRpcp); break;
-        case TProtocolKind::XmlRpc: pool_.SetProtocolKind(pkXmlRpc); break;
-        case TProtocolKind::JsonRpc: pool_.SetProtocolKind(pkJsonRpc); break;
+        case TProtocolKind::Rpcp: settings.ProtocolKind = pkRpcp; break;
+        case TProtocolKind::XmlRpc: settings.ProtocolKind = pkXmlRpc; break;
+        case TProtocolKind::JsonRpc: settings.ProtocolKind = pkJsonRpc; break;
     }
     const std::string version = GetFileVersionStr(GetProgramFile(), false);
-    if (!version.empty()) pool_.ClientVersion = version;
-    pool_.Host = connection.Host;
-    pool_.Port = static_cast<std::uint16_t>(connection.Port);
-    pool_.UseTlsForRpcp = connection.UseEncryption;
-    pool_.UseTlsForHttp = connection.UseEncryption;
-    pool_.UseCredentials = true;
-    pool_.UserName = instanceId_ + "-" + connection.Username;
-    pool_.Password = connection.Password;
-    pool_.ConnectTimeout = connection.ConnectTimeout * 1000;
-    pool_.ReadTimeout = connection.ReadTimeout * 1000;
-    pool_.PoolSize = connection.PoolSize;
-    pool_.Compress = connection.UseCompression;
-    pool_.DataDirectory = ZelData->TempDir();
-    pool_.CaFile = ZelData->Deployment().CaFile;
+    if (!version.empty()) settings.ClientVersion = version;
+    settings.Host = connection.Host;
+    settings.Port = static_cast<std::uint16_t>(connection.Port);
+    settings.UseTlsForRpcp = connection.UseEncryption;
+    settings.UseTlsForHttp = connection.UseEncryption;
+    settings.UseCredentials = true;
+    settings.UserName = instanceId_ + "-" + connection.Username;
+    settings.Password = connection.Password;
+    settings.ConnectTimeout = connection.ConnectTimeout * 1000;
+    settings.ReadTimeout = connection.ReadTimeout * 1000;
+    settings.PoolSize = connection.PoolSize;
+    settings.Compress = connection.UseCompression;
+    settings.DataDirectory = ZelData->TempDir();
+    settings.CaFile = ZelData->Deployment().CaFile;
+    pool_.Configure(std::move(settings));
 }
 
 void TZelMain::ShowSyncError() {

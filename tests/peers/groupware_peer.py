@@ -51,6 +51,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+from control_file import ControlFile  # noqa: E402
 from groupware_schema import METHODS  # noqa: E402
 from groupware_state import BAD_REQUEST, LOGIN_FAILED, UNKNOWN_METHOD, ServerError, State  # noqa: E402
 from groupware_wire import (WireError, from_ansi, json_decode_call, json_decode_params, json_encode_error,  # noqa: E402
@@ -101,28 +102,17 @@ class Control:
     def __init__(self, rules, control_file):
         self.lock = threading.Lock()
         self.fixed = rules
-        self.control_file = control_file
+        self.control = ControlFile(control_file, log)
         self.loaded = {action: [] for action in self.ACTIONS}
         self.options = {}
-        self.stamp = None
         self.counts = {}
         self.total = 0
         self.fired = set()  # the rules with "!" that have struck, and so strike every later call
 
     def _reload(self):
-        if not self.control_file:
+        data = self.control.changed()
+        if data is None:
             return
-        try:
-            stamp = os.stat(self.control_file).st_mtime_ns
-        except FileNotFoundError:
-            stamp = None
-        if stamp == self.stamp:
-            return
-        self.stamp = stamp
-        data = {}
-        if stamp is not None:
-            with open(self.control_file, encoding="utf-8") as file:
-                data = json.load(file)
         self.loaded = {action: list(data.get(action, [])) for action in self.ACTIONS}
         self.options = {key: value for key, value in data.items() if key not in self.ACTIONS}
 

@@ -44,6 +44,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import erp_data  # noqa: E402
 import tds_engine  # noqa: E402
+from control_file import ControlFile  # noqa: E402
 from tds_engine import SqlError  # noqa: E402
 
 # Packet types
@@ -89,30 +90,14 @@ class Rules:
     def __init__(self, fixed, control_file):
         self.lock = threading.Lock()
         self.fixed = fixed
-        self.control_file = control_file
+        self.control = ControlFile(control_file, log)
         self.loaded = {action: [] for action in self.ACTIONS}
-        self.stamp = None
         self.counts = {}
 
     def _reload(self):
-        if not self.control_file:
+        data = self.control.changed()
+        if data is None:
             return
-        try:
-            stamp = os.stat(self.control_file).st_mtime_ns
-        except FileNotFoundError:
-            stamp = None
-        if stamp == self.stamp:
-            return
-        self.stamp = stamp
-        data = {}
-        if stamp is not None:
-            try:
-                with open(self.control_file, encoding="utf-8") as file:
-                    data = json.load(file)
-            except (OSError, ValueError) as error:
-                log(f"control file unreadable: {error}")
-                self.stamp = None
-                return
         self.loaded = {action: list(data.get(action, [])) for action in self.ACTIONS}
         self.counts = {}
 
@@ -1140,7 +1125,11 @@ def run_sql(args, cipher):
     status = 0
     try:
         for result in session.run_batch(args.sql):
-            if isinstance(result, tds_engine.Info):
+            if isinstance(result, SqlError):
+                # A failed statement is reported as the server reports it, and the batch goes on.
+                print(json.dumps({"error": result.number, "message": result.text}, ensure_ascii=False))
+                status = 1
+            elif isinstance(result, tds_engine.Info):
                 print(json.dumps({"info": result.text}, ensure_ascii=False))
             elif result.columns is not None:
                 rows = [[v.hex() if isinstance(v, bytes) else v for v in row] for row in result.rows]

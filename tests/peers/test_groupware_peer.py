@@ -245,6 +245,20 @@ class PeerTest(unittest.TestCase):
         _, media, _ = self.post("/json/", "application/json", b'{"version":"1.1","method":"x","params":[]}')
         self.assertTrue(media.startswith("text/html"))
 
+    def test_a_control_file_caught_half_written_keeps_the_rules(self):
+        with open(self.control_file, "w") as file:
+            json.dump({"fail": ["RpcUserFields.GetList=750"]}, file)
+        os.utime(self.control_file, ns=(6, 6))
+        self.assertEqual(750, self.rpcp("RpcUserFields.GetList")[0])
+        with open(self.control_file, "w") as file:
+            file.write('{"fail": ["RpcUserFields.Get')
+        os.utime(self.control_file, ns=(7, 7))
+        self.assertEqual(750, self.rpcp("RpcUserFields.GetList")[0], "the rules read before stay")
+        with open(self.control_file, "w") as file:
+            json.dump({}, file)
+        os.utime(self.control_file, ns=(8, 8))
+        self.assertEqual(200, self.rpcp("RpcUserFields.GetList")[0], "and the file is read again once it is whole")
+
     def test_rules_that_aim_and_last(self):
         with open(self.control_file, "w") as file:
             json.dump({"fail": ["RpcCategories.New~Gift@2+=401"], "unavailable": ["RpcFilters.GetCompleteList@2!"]},

@@ -314,6 +314,16 @@ class TdsPeerTest(unittest.TestCase):
         listed = sql_mode(self.data, 'SELECT "cName" FROM "dbo"."tFirma" ORDER BY "kFirma"')
         self.assertEqual(listed[0]["rows"][0], ["Müller & Söhne Handels GmbH"])
 
+    def test_a_failed_statement_of_a_batch_is_reported_and_the_batch_goes_on(self):
+        out = subprocess.run([sys.executable, os.path.join(HERE, "tds_peer.py"), "--data", self.data, "--sql",
+                              'SELECT 1 FROM "dbo"."tNirgends"; SELECT 7 AS n'],
+                             capture_output=True, text=True, timeout=60)
+        lines = [json.loads(line) for line in out.stdout.splitlines()]
+        self.assertEqual(1, out.returncode, out.stderr)
+        self.assertEqual(208, lines[0]["error"])
+        self.assertIn("tNirgends", lines[0]["message"])
+        self.assertEqual([[7]], lines[1]["rows"])
+
     def test_the_erps_statements_run_as_written(self):
         """Each statement shape that a client of this ERP sends, with its named values as typed parameters."""
         db = self.connect()

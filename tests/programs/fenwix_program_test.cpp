@@ -161,14 +161,7 @@ protected:
         return copies;
     }
 
-    void RunSql(const std::string& sql) const {
-        test::ProgramProcess run(
-            FENWIX_PYTHON,
-            {(test::PeersDir() / "tds_peer.py").string(), "--data", (dir_ / "db").string(), "--sql", sql}, {},
-            dir_ / "sql.out");
-        ASSERT_TRUE(run.WaitForExit(60s));
-        ASSERT_EQ(run.ExitCode(), 0) << sql << "\n" << ReadWholeFile(dir_ / "sql.out");
-    }
+    void RunSql(const std::string& sql) const { ASSERT_NO_THROW(static_cast<void>(test::RunSql(dir_ / "db", sql))); }
 
     // Two suppliers and six customers in the sample data.
     static constexpr std::size_t kSampleContacts = 8;

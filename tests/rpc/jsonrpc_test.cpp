@@ -8,6 +8,7 @@
 #include "foundation/ansi.h"
 #include "rpc/zel_jsonparser.h"
 #include "tests/rpc/rpc_test_types.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -27,14 +28,7 @@ std::string Tokens(std::string_view text) {
     return out + (parser.Failed() ? "failed" : "end");
 }
 
-std::string Message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using test::Message;
 
 struct TListGet : TZelRpcParams<TListGet> {
     bool AdvancedFields{};

@@ -33,12 +33,17 @@ struct PoolTest : ::testing::Test {
     LoopbackServer server{Echo};
     TZelRpcClientManager pool;
 
-    void SetUp() override { Configure(); }
-    void Configure() {
-        pool.Host = "127.0.0.1";
-        pool.Port = server.Port();
-        pool.ReadTimeout = 10000;
+    void SetUp() override { Configure(Settings()); }
+    // The loopback server's settings.
+    [[nodiscard]] TZelRpcPoolSettings Settings(std::int32_t poolSize = TZelRpcPoolSettings::kDefaultPoolSize) const {
+        TZelRpcPoolSettings settings;
+        settings.Host = "127.0.0.1";
+        settings.Port = static_cast<std::uint16_t>(server.Port());
+        settings.ReadTimeout = 10000;
+        settings.PoolSize = poolSize;
+        return settings;
     }
+    void Configure(const TZelRpcPoolSettings& settings) { pool.Configure(settings); }
     // A lent client that has called once, so that its connection is open.
     TZelRpcClient* AcquireConnected() {
         TZelRpcClient* client = pool.Acquire();
@@ -51,7 +56,7 @@ struct PoolTest : ::testing::Test {
 };
 
 TEST_F(PoolTest, LendsUpToPoolSizeAndReusesTheLiveClient) {
-    pool.PoolSize = 1;
+    Configure(Settings(1));
     TZelRpcClient* first = AcquireConnected();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->KeepAlive);
@@ -78,8 +83,7 @@ TEST_F(PoolTest, TheMostRecentlyReleasedClientComesFirst) {
     pool.Release(next);
 }
 
-TEST_F(PoolTest, AClosedOrSurplusClientIsFreedAtRelease) {
-    pool.PoolSize = 2;
+TEST_F(PoolTest, AClosedClientIsFreedAtRelease) {
     TZelRpcClient* never = pool.Acquire(); // never connected
     pool.Release(never);
     EXPECT_EQ(pool.IdleCount(), 0);
@@ -90,16 +94,6 @@ TEST_F(PoolTest, AClosedOrSurplusClientIsFreedAtRelease) {
     EXPECT_THROW(failed->Call("A.B", "hang", response), EZelTransportError);
     pool.Release(failed);
     EXPECT_EQ(pool.IdleCount(), 0) << "a failed call closed the connection";
-
-    TZelRpcClient* a = AcquireConnected();
-    TZelRpcClient* b = AcquireConnected();
-    pool.Release(a);
-    pool.Release(b);
-    EXPECT_EQ(pool.IdleCount(), 2);
-    pool.PoolSize = 1;
-    TZelRpcClient* c = AcquireConnected();
-    pool.Release(c);
-    EXPECT_EQ(pool.IdleCount(), 1) << "the idle list was full";
 }
 
 TEST_F(PoolTest, PruneFreesClientsIdleForAMinuteAndDeadOnes) {
@@ -144,25 +138,54 @@ TEST_F(PoolTest, CancelAllAbortsTheLentClientsAndLendsNothingUntilReset) {
     EXPECT_EQ(pool.IdleCount(), 0) << "an aborted client is not kept";
     pool.ResetConnections();
     EXPECT_FALSE(pool.Cancelled());
-    EXPECT_EQ(pool.Host, "localhost");
-    Configure();
+    EXPECT_EQ(pool.Settings().Host, "localhost");
+    Configure(Settings());
     TZelRpcClient* fresh = AcquireConnected();
     ASSERT_NE(fresh, nullptr);
     pool.Release(fresh);
 }
 
+// Configuring while a client is lent (a job still runs) aborts that client but takes none of the new settings, and
+// configuring once it is back replaces every setting and the idle clients made with the old ones.
+TEST_F(PoolTest, ConfigureTakesEffectOnlyOnceNothingIsLent) {
+    TZelRpcClient* idle = AcquireConnected();
+    TZelRpcClient* lent = AcquireConnected();
+    pool.Release(idle);
+    TZelRpcPoolSettings other = Settings(1);
+    other.UserName = "other";
+    EXPECT_THROW(pool.Configure(other), std::runtime_error);
+    std::string response;
+    EXPECT_THROW(lent->Call("A.B", "x", response), EZelTransportError) << "the lent client was aborted";
+    EXPECT_EQ(pool.Settings().UserName, "");
+    EXPECT_EQ(pool.Settings().PoolSize, TZelRpcPoolSettings::kDefaultPoolSize);
+    EXPECT_EQ(pool.Acquire(), nullptr) << "cancelled until the pool is configured again";
+
+    pool.Release(lent);
+    pool.Configure(other);
+    EXPECT_FALSE(pool.Cancelled());
+    EXPECT_EQ(pool.IdleCount(), 0) << "the idle client had the old settings";
+    TZelRpcClient* fresh = pool.Acquire();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->UserName, "other");
+    EXPECT_EQ(pool.Acquire(), nullptr) << "the new pool size";
+    pool.Release(fresh);
+}
+
 TEST_F(PoolTest, ProtocolKindPicksTheTransportAndAChangeRestoresTheDefaults) {
     EXPECT_EQ(pool.ProtocolKind(), pkRpcp);
-    pool.ClientVersion = "9.9";
-    pool.UseTlsForHttp = true;
+    TZelRpcPoolSettings settings = Settings();
+    settings.ClientVersion = "9.9";
+    settings.UseTlsForHttp = true;
+    Configure(settings);
     pool.SetProtocolKind(pkRpcp);
-    EXPECT_EQ(pool.ClientVersion, "9.9");
+    EXPECT_EQ(pool.Settings().ClientVersion, "9.9");
 
     pool.SetProtocolKind(pkJsonRpc);
-    EXPECT_EQ(pool.ClientVersion, "1.0.0 build 1");
-    EXPECT_EQ(pool.Port, 9000);
-    EXPECT_FALSE(pool.UseTlsForHttp);
-    pool.UseTlsForHttp = true;
+    EXPECT_EQ(pool.Settings().ClientVersion, "1.0.0 build 1");
+    EXPECT_EQ(pool.Settings().Port, 9000);
+    EXPECT_FALSE(pool.Settings().UseTlsForHttp);
+    settings.ProtocolKind = pkJsonRpc;
+    Configure(settings);
     TZelRpcClient* json = pool.Acquire();
     ASSERT_NE(dynamic_cast<TZelJsonClient*>(json), nullptr);
     EXPECT_TRUE(json->UseTls);
@@ -188,7 +211,9 @@ TEST_F(PoolTest, ReleaseIgnoresNullAndClientsItDidNotLend) {
 }
 
 TEST_F(PoolTest, TheHostIsGivenInItsAsciiForm) {
-    pool.Host = "server.m\xFCnchen"; // Windows-1252
+    TZelRpcPoolSettings settings = Settings();
+    settings.Host = "server.m\xFCnchen"; // Windows-1252
+    Configure(settings);
     TZelRpcClient* client = pool.Acquire();
     EXPECT_EQ(client->Host, "server.xn--mnchen-3ya");
     pool.Release(client);
@@ -210,7 +235,7 @@ TEST_F(PoolTest, LeaseGivesTheClientBack) {
 // Workers borrow, call and give back while the main thread cancels: once CancelAll has returned, no client is lent
 // any more, and every call that was running fails.
 TEST_F(PoolTest, CancelAllWhileWorkersBorrowLeavesNoClientLentUnaborted) {
-    pool.PoolSize = 3;
+    Configure(Settings(3));
     std::atomic<bool> cancelled{false};
     std::atomic<int> calls{0};
     std::atomic<int> lentAfterCancel{0};

@@ -46,14 +46,7 @@ TRpcLockData Lock() {
     return lock;
 }
 
-std::string Message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using test::Message;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "foundation/ansi.h"
 #include "tests/rpc/rpc_test_types.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -15,14 +16,7 @@ std::string Response(std::string_view value) {
            "</param></params></methodResponse>";
 }
 
-std::string Message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using test::Message;
 
 struct TStringReturn : TZelRpcParams<TStringReturn> {
     std::string Return;

@@ -139,6 +139,42 @@ void PeerProcess::Stop() {
     }
 }
 
+std::string RunSql(const std::filesystem::path& dataDir, const std::string& batch,
+                   const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{FENWIX_PYTHON, (PeersDir() / "tds_peer.py").string(), "--data", dataDir.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.insert(command.end(), {"--sql", batch});
+    int pid = -1;
+    const int output = Spawn(command, pid);
+    std::string lines;
+    char buffer[4096];
+    for (;;) {
+        const auto got = ::read(output, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        lines.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(output);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The stand-in prints an error as a line of its own and ends with 1.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the batch failed: " + batch + "\n" + lines);
+    return lines;
+}
+
+nlohmann::json SqlRows(const std::filesystem::path& dataDir, const std::string& batch,
+                       const std::vector<std::string>& arguments) {
+    const std::string lines = RunSql(dataDir, batch, arguments);
+    std::istringstream stream(lines);
+    for (std::string line; std::getline(stream, line);) {
+        const auto result = nlohmann::json::parse(line);
+        if (result.contains("rows")) return result["rows"];
+    }
+    throw std::runtime_error("the batch gave no rows: " + batch + "\n" + lines);
+}
+
 TestCertificates MakeTestCertificates(const std::filesystem::path& folder) {
     TestCertificates made{folder / "ca.pem", folder / "server.pem", folder / "server.key"};
     const auto key = (folder / "ca.key").string();

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace test {
 
 // A stand-in peer from tests/peers run as a child process: started with its arguments, ready once it printed its
@@ -33,6 +35,16 @@ private:
 
 // The folder of the stand-ins' scripts.
 std::filesystem::path PeersDir();
+
+// Runs batch on the database stand-in's data folder with tds_peer.py --sql, also while a stand-in serves it;
+// arguments (such as "--mail-cipher" and its value) go before the batch. Gives the JSON lines that it printed, one a
+// result. Throws with them when the stand-in reports an error or cannot run, so that a test never goes on with a
+// batch that did not do what it says.
+std::string RunSql(const std::filesystem::path& dataDir, const std::string& batch,
+                   const std::vector<std::string>& arguments = {});
+// The rows of the batch's first result, each an array of its values.
+nlohmann::json SqlRows(const std::filesystem::path& dataDir, const std::string& batch,
+                       const std::vector<std::string>& arguments = {});
 
 // A certificate authority and a server certificate for localhost, 127.0.0.1 and ::1, made with the openssl command.
 struct TestCertificates {

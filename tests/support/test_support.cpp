@@ -29,6 +29,15 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::string Message(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no exception";
+}
+
 PrivateHome::PrivateHome(const std::filesystem::path& folder)
     : home_("HOME", (folder / "home").string()),
       data_("XDG_DATA_HOME", folder.string()),

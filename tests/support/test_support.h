@@ -52,6 +52,9 @@ private:
     ScopedEnv runtime_;
 };
 
+// The message of the exception that action throws, or "no exception", so that a table of cases compares texts.
+std::string Message(const std::function<void()>& action);
+
 // Polls condition until it holds or the limit passes; the limit guards against a hang, it asserts no speed.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(30));
 

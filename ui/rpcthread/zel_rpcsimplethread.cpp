@@ -38,7 +38,7 @@ void TZelRpcSimpleThread::SetTransferProgress(bool value) {
 
 bool TZelRpcSimpleThread::HasClient() const {
     const std::lock_guard guard(clientLock_);
-    return client_ != nullptr;
+    return lease_.has_value();
 }
 
 void TZelRpcSimpleThread::Execute() {
@@ -51,6 +51,8 @@ void TZelRpcSimpleThread::Execute() {
         SetSuccess(false);
         StoreException(std::current_exception());
     }
+    // However the job ended, its client goes back.
+    GiveBack();
 }
 
 void TZelRpcSimpleThread::RunWithClient() {
@@ -58,28 +60,23 @@ void TZelRpcSimpleThread::RunWithClient() {
     for (;;) {
         {
             const std::lock_guard guard(clientLock_);
-            client_ = pool_.Acquire();
-            if (client_ != nullptr) break;
+            if (lease_.emplace(pool_)) break;
+            lease_.reset();
         }
         if (Finished()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(kAcquireRetryMilliseconds));
     }
-    struct TGiveBack {
-        TZelRpcSimpleThread& thread;
-        ~TGiveBack() {
-            const std::lock_guard guard(thread.clientLock_);
-            thread.pool_.Release(thread.client_);
-        }
-    } giveBack{*this};
     if (Finished()) return;
+    TZelRpcClient* client = nullptr;
     TZelJobState& state = State();
     bool transferProgress = false;
     {
         const std::lock_guard guard(clientLock_);
         transferProgress = transferProgress_;
+        client = lease_->get();
     }
     if (transferProgress)
-        client_->SetWorkEvents({
+        client->SetWorkEvents({
             .OnWorkBegin =
                 [&state](TZelRpcClient&, TZelWorkMode, std::int64_t workCountMax) {
                     state.SetPosition(0);
@@ -98,9 +95,14 @@ void TZelRpcSimpleThread::RunWithClient() {
                 },
         });
     else
-        client_->ClearWorkEvents();
+        client->ClearWorkEvents();
     DoExecute();
     SetSuccess(!Finished());
+}
+
+void TZelRpcSimpleThread::GiveBack() {
+    const std::lock_guard guard(clientLock_);
+    lease_.reset();
 }
 
 void TZelRpcSimpleThread::DoExecute() {
@@ -109,7 +111,7 @@ void TZelRpcSimpleThread::DoExecute() {
     {
         const std::lock_guard guard(clientLock_);
         handler = onRpcExecute_;
-        client = client_;
+        if (lease_) client = lease_->get();
     }
     if (handler && client != nullptr) handler(State(), *client);
 }
@@ -117,7 +119,7 @@ void TZelRpcSimpleThread::DoExecute() {
 void TZelRpcSimpleThread::DoAbort() {
     const std::lock_guard guard(clientLock_);
     onRpcExecute_ = nullptr;
-    if (client_ == nullptr) return;
-    client_->ClearWorkEvents();
-    client_->Abort();
+    if (!lease_) return;
+    (*lease_)->ClearWorkEvents();
+    (*lease_)->Abort();
 }

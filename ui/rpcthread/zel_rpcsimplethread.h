@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "rpc/zel_rpcclientmanager.h"
 #include "ui/zel_simplethread.h"
@@ -45,12 +46,14 @@ private:
     friend class TZelSimpleThread;
 
     void RunWithClient();
+    // Ends the lease under the worker's lock.
+    void GiveBack();
 
     TZelRpcClientManager& pool_;
     // Taken around borrowing, giving back and aborting the client, outside the pool's lock; so an abort sees either
-    // no client or one that is still lent.
+    // no client or one that is still lent, never one that another worker may have borrowed since.
     mutable std::mutex clientLock_;
-    TZelRpcClient* client_ = nullptr;
-    TRpcExecuteEvent onRpcExecute_; // guarded by clientLock_
-    bool transferProgress_ = true;  // guarded by clientLock_
+    std::optional<TZelRpcClientLease> lease_; // guarded by clientLock_; set only while it holds a client
+    TRpcExecuteEvent onRpcExecute_;           // guarded by clientLock_
+    bool transferProgress_ = true;            // guarded by clientLock_
 };

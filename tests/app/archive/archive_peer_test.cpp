@@ -119,25 +119,8 @@ public:
 
     // The rows of the batch's first result, each an array.
     [[nodiscard]] json Rows(const std::string& batch) const {
-        platform::ProcessStart start;
-        start.Arguments = {"python3",       (test::PeersDir() / "tds_peer.py").string(),
-                           "--data",        (dir_ / "db").string(),
-                           "--mail-cipher", Utf8(std::string(kCipherPassword) + ":" + kCipherSalt),
-                           "--sql",         batch};
-        start.CaptureOutput = true;
-        platform::ChildProcess child(start);
-        std::string output;
-        while (!child.WaitFor(std::chrono::milliseconds(20))) child.ReadAvailable(output);
-        child.ReadAvailable(output);
-        for (std::size_t begin = 0; begin < output.size();) {
-            const std::size_t end = output.find('\n', begin);
-            const json line = json::parse(output.substr(begin, end - begin));
-            if (line.contains("rows")) return line["rows"];
-            if (line.contains("error")) throw std::runtime_error(line.dump());
-            if (end == std::string::npos) break;
-            begin = end + 1;
-        }
-        throw std::runtime_error("no result: " + output);
+        return test::SqlRows(dir_ / "db", batch,
+                             {"--mail-cipher", Utf8(std::string(kCipherPassword) + ":" + kCipherSalt)});
     }
 
     // The client's folder as the workflows name it, which differs from stand-in to stand-in.

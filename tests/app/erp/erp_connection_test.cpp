@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "foundation/ansi.h"
-#include "tests/app/erp/tds_peer.h"
+#include "tests/support/tds_peer.h"
 
 namespace {
 

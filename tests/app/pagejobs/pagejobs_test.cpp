@@ -18,8 +18,8 @@
 #include "rpc/api/rpc_infolib_intf.h"
 #include "rpc/zel_rpcerror.h"
 #include "rpc/zel_rpcpclient.h"
-#include "tests/app/erp/tds_peer.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/tds_peer.h"
 #include "tests/support/test_support.h"
 
 namespace {

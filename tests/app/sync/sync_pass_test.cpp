@@ -29,8 +29,8 @@
 #include "rpc/zel_rpcerror.h"
 #include "rpc/zel_rpcpclient.h"
 #include "rpc/zel_xmlrpcclient.h"
-#include "tests/app/erp/tds_peer.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/tds_peer.h"
 #include "tests/support/test_support.h"
 
 using nlohmann::json;
@@ -809,10 +809,7 @@ protected:
         saveRowVersions = program.SaveRowVersions;
     }
 
-    json Rows(const std::string& sql) const {
-        const std::string output = tds.Sql(sql);
-        return json::parse(output.substr(0, output.find('\n')))["rows"];
-    }
+    json Rows(const std::string& sql) const { return tds.Rows(sql); }
 
     // Each active supplier and each customer of the database has one contact, with its number.
     void ExpectServerHoldsTheDatabase() {

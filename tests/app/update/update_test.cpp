@@ -16,23 +16,16 @@
 #include "foundation/zel_logfile.h"
 #include "rpc/zel_rpcpclient.h"
 #include "tests/app/update/update_fixture.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test::Message;
 using updatetest::ReadText;
 using updatetest::WriteText;
 
 constexpr const char* kSetupPath = "/files/volandrix/fenwix/FenwixSetup_1_0_5_0.exe";
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 TEST(CompareVersions, ComparesPartsAsNumbersAndFewerPartsAsLower) {
     const struct {
@@ -120,7 +113,7 @@ protected:
     // or have started.
     std::string FailingInstall(const TZelUpdateOptions& options, bool setupRuns = false) {
         TZelUpdater updater(options, nullptr);
-        std::string error = ErrorOf([&] { updater.InstallUpdate("1.0.5.0"); });
+        std::string error = Message([&] { updater.InstallUpdate("1.0.5.0"); });
         EXPECT_FALSE(fs::exists(updater.SetupFile())) << error;
         EXPECT_EQ(setupRuns, fs::exists(SetupRun())) << error;
         EXPECT_FALSE(fs::exists(Restarted())) << error;
@@ -148,7 +141,7 @@ TEST_F(Updater, OffersTheReleaseThatFitsTheGroupwareServer) {
     none.MakerHost.clear();
     EXPECT_EQ(std::nullopt, TZelUpdater(none, nullptr).CheckForUpdate(client));
     client.Password = "wrong";
-    EXPECT_NE(std::string::npos, ErrorOf([&] {
+    EXPECT_NE(std::string::npos, Message([&] {
                                      TZelUpdater(none, nullptr).CheckForUpdate(client);
                                  }).find("Cannot get and validate application update information: "));
     const std::string requests = Requests();
@@ -161,17 +154,17 @@ TEST_F(Updater, ABrokenOrUnreachableReleaseListFailsWithItsCause) {
            "/files/volandrix/fenwix/moved.json=/files/volandrix/fenwix/versions.json"});
     const std::string prefix = "Cannot get and validate application update information: ";
     TZelUpdater updater(Options(), nullptr);
-    EXPECT_EQ(prefix + "HTTP/1.1 503 Service Unavailable", ErrorOf([&] { updater.CheckForUpdate("8.0"); }));
+    EXPECT_EQ(prefix + "HTTP/1.1 503 Service Unavailable", Message([&] { updater.CheckForUpdate("8.0"); }));
 
     // A certificate that the CA file does not vouch for.
     TZelUpdateOptions untrusted = Options();
     untrusted.CaFile.clear();
-    const std::string tls = ErrorOf([&] { TZelUpdater(untrusted, nullptr).CheckForUpdate("8.0"); });
+    const std::string tls = Message([&] { TZelUpdater(untrusted, nullptr).CheckForUpdate("8.0"); });
     EXPECT_EQ(0U, tls.find(prefix + "The TLS connection")) << tls;
 
     TZelUpdateOptions closed = Options();
     closed.MakerHost = "127.0.0.1:" + std::to_string(test::FreePort());
-    EXPECT_EQ(0U, ErrorOf([&] { TZelUpdater(closed, nullptr).CheckForUpdate("8.0"); }).find(prefix));
+    EXPECT_EQ(0U, Message([&] { TZelUpdater(closed, nullptr).CheckForUpdate("8.0"); }).find(prefix));
 }
 
 TEST_F(Updater, ReadsTheListThroughAnHttpsRedirectAndLogsAFailure) {
@@ -185,7 +178,7 @@ TEST_F(Updater, ReadsTheListThroughAnHttpsRedirectAndLogsAFailure) {
     log.SetDirectory(dir_ / "Logs");
     log.SetMinLevel(llMessage);
     log.SetActive(true);
-    const std::string error = ErrorOf([&] { TZelUpdater(Options(), &log).CheckForUpdate("8.0"); });
+    const std::string error = Message([&] { TZelUpdater(Options(), &log).CheckForUpdate("8.0"); });
     EXPECT_EQ(0U, error.find("Cannot get and validate application update information: ")) << error;
     const std::string logged = ReadText(log.Directory() / fs::path(log.FileName()).filename());
     EXPECT_NE(std::string::npos, logged.find("Checking for application update..."));
@@ -271,11 +264,11 @@ TEST_F(Updater, RefusesAFolderThatOthersCanWriteAndAVersionThatIsNoVersion) {
     fs::permissions(TempDir, fs::perms::owner_all, fs::perm_options::replace);
 
     EXPECT_EQ("\"1.0/../../x\" is no version of the program.",
-              ErrorOf([&] { TZelUpdater(Options(), nullptr).InstallUpdate("1.0/../../x"); }));
+              Message([&] { TZelUpdater(Options(), nullptr).InstallUpdate("1.0/../../x"); }));
     TZelUpdateOptions none = Options();
     none.MakerHost.clear();
     EXPECT_EQ("No host to download the update from is configured.",
-              ErrorOf([&] { TZelUpdater(none, nullptr).InstallUpdate("1.0.5.0"); }));
+              Message([&] { TZelUpdater(none, nullptr).InstallUpdate("1.0.5.0"); }));
     EXPECT_EQ("", Requests());
 }
 
@@ -293,7 +286,7 @@ TEST_F(Updater, WithAKeyRunsOnlyASetupProgramWithAValidSignature) {
     log.SetActive(true);
     const auto failing = [&] {
         TZelUpdater updater(options, &log);
-        std::string error = ErrorOf([&] { updater.InstallUpdate("1.0.5.0"); });
+        std::string error = Message([&] { updater.InstallUpdate("1.0.5.0"); });
         EXPECT_FALSE(fs::exists(updater.SetupFile())) << error;
         EXPECT_FALSE(fs::exists(SetupRun())) << error;
         return error;
@@ -362,7 +355,7 @@ TEST_F(Updater, AnAbortEndsACheckOrADownloadThatWaitsOnTheHost) {
         options.ReadTimeout = std::chrono::minutes(4); // only the abort can end a request in this test's time
         TZelUpdater updater(options, &log_);
         auto error = std::async(std::launch::async, [&] {
-            return ErrorOf([&] {
+            return Message([&] {
                 if (updater.CheckForUpdate("8.0")) updater.InstallUpdate("1.0.5.0");
             });
         });
@@ -386,7 +379,7 @@ TEST_F(Updater, AnAbortLeavesARunningSetupProgramToFinish) {
     PlaceRestarter();
     Start();
     TZelUpdater updater(Options(), &log_);
-    auto error = std::async(std::launch::async, [&] { return ErrorOf([&] { updater.InstallUpdate("1.0.5.0"); }); });
+    auto error = std::async(std::launch::async, [&] { return Message([&] { updater.InstallUpdate("1.0.5.0"); }); });
     ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(SetupRun()); }));
     updater.Abort();
     EXPECT_EQ(0U, error.get().find("The update was cancelled while the setup program ran")) << Logged();
@@ -412,7 +405,7 @@ TEST_F(Updater, ACancelledJobEndsWhileTheHostIsSilent) {
         progress.Cancel();
     });
     EXPECT_NE(std::string::npos,
-              ErrorOf([&] { updater.UpdateApplicationExecute("1.0.5.0"); }).find("The connection was aborted."));
+              Message([&] { updater.UpdateApplicationExecute("1.0.5.0"); }).find("The connection was aborted."));
     EXPECT_EQ(50, progress.GetPosition());
     EXPECT_FALSE(fs::exists(updater.SetupFile()));
     EXPECT_FALSE(fs::exists(SetupRun()));

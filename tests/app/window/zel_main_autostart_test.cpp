@@ -18,6 +18,7 @@
 #include "platform/autostart.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
 #include "ui/zel_baritem.h"
 #include "ui/zel_simplethread.h"
 #include "ui/zel_status.h"
@@ -28,46 +29,32 @@ namespace fs = std::filesystem;
 
 constexpr auto kEntry = "KRVFenwix";
 
-class MainWindowAutostart : public ::testing::Test {
+// The entry lies where desktops that follow the XDG rules look, in the fixture's private home; the Windows registry
+// ignores that.
+class MainWindowAutostart : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\nSystemPassword=AutostartTestKey-1\n";
-        place_.DataDir = dir_ / "VOLANDRIX";
+        WriteDeployment("SystemPassword=AutostartTestKey-1\n");
         // A folder with a blank and an umlaut, as installations have them.
         place_.ProgramFile = dir_ / fs::path(u8"Programme für Fenwix") / "Fenwix.exe";
-        place_.SkinsDir = GetSkinsFolder();
-        fs::create_directories(place_.DataDir);
-        SimpleThreadManager = &threads_;
-        ZelLang = &lang_;
-        data_ = std::make_unique<TZelData>();
+        MakeData();
         TSettings stored;
         stored.InitialSetup = false;
         stored.AutoActivate = false;
-        ::SaveSettings(stored, place_);
+        Store(stored);
         platform::RemoveAutostart(kEntry);
     }
 
     void TearDown() override {
-        Close();
-        data_.reset();
-        ZelLang = nullptr;
-        SimpleThreadManager = nullptr;
+        MainWindowFixture::TearDown();
         platform::RemoveAutostart(kEntry);
     }
 
     // The window as the program opens it; true when its autostart box is ticked.
-    bool Open() {
+    bool Reopen() {
         Close();
-        main_ = std::make_unique<TZelMain>(pool_, place_);
-        status_ = std::make_unique<TZelStatus>();
-        ZelStatus = status_.get();
+        Open();
         return Box()->isChecked();
-    }
-
-    void Close() {
-        ZelStatus = nullptr;
-        status_.reset();
-        main_.reset();
     }
 
     QCheckBox* Box() {
@@ -80,37 +67,24 @@ protected:
         Box()->setChecked(ticked);
         main_->findChild<TdxBarButtonEx*>(QStringLiteral("dxBBSaveAndClose"))->trigger();
     }
-
-    test::TempDir dir_;
-    test::ScopedEnv deployment_{"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()};
-    // Where the entry lies on desktops that follow the XDG rules, with every other folder of the user's; the Windows
-    // registry ignores them.
-    test::PrivateHome home_{dir_.path()};
-    TSettingsPlace place_;
-    TZelRpcClientManager pool_;
-    TZelSimpleThreadManager threads_;
-    TZelLang lang_;
-    std::unique_ptr<TZelData> data_;
-    std::unique_ptr<TZelMain> main_;
-    std::unique_ptr<TZelStatus> status_;
 };
 
 TEST_F(MainWindowAutostart, TheEntryFollowsTheBoxAndTheBoxShowsOnlyAnEntryOfThisProgram) {
-    EXPECT_FALSE(Open());
+    EXPECT_FALSE(Reopen());
 
     TickAndSave(true);
     EXPECT_EQ(platform::AutostartProgram(kEntry), std::optional<fs::path>(place_.ProgramFile));
-    EXPECT_TRUE(Open());
+    EXPECT_TRUE(Reopen());
 
     // An entry that starts another program file is not this program's.
     platform::SetAutostartProgram(kEntry, "KRV-Fenwix", dir_ / "Fenwix.exe");
-    EXPECT_FALSE(Open());
+    EXPECT_FALSE(Reopen());
     platform::SetAutostartProgram(kEntry, "KRV-Fenwix", place_.ProgramFile);
-    EXPECT_TRUE(Open());
+    EXPECT_TRUE(Reopen());
 
     TickAndSave(false);
     EXPECT_EQ(platform::AutostartProgram(kEntry), std::nullopt);
-    EXPECT_FALSE(Open());
+    EXPECT_FALSE(Reopen());
 }
 
 } // namespace

@@ -37,9 +37,10 @@
 #include "jobbase/zel_folders.h"
 #include "jobbase/zel_lang.h"
 #include "rpc/zel_rpcclientmanager.h"
-#include "tests/app/erp/tds_peer.h"
 #include "tests/support/peer_process.h"
+#include "tests/support/tds_peer.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
 #include "tests/ui/modal.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_pagecontrol.h"
@@ -59,26 +60,17 @@ struct Shown {
     std::string Text;
 };
 
-class MainWindowPeers : public testing::Test {
+class MainWindowPeers : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        home_ = std::make_unique<test::PrivateHome>(dir_.path());
-        setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
-        std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\nCaFile=" << erp_.Ca().string() << "\n";
+        WriteDeployment("CaFile=" + erp_.Ca().string() + "\n");
 
         std::ofstream(control_) << "{}";
         WriteGroupwareState();
         groupware_ = std::make_unique<test::PeerProcess>(
             "groupware_peer.py",
             std::vector<std::string>{"--rpcp", "0", "--state", state_.string(), "--control", control_.string()});
-
-        place_.DataDir = dir_ / "VOLANDRIX";
-        place_.ProgramFile = dir_ / "Fenwix";
-        place_.SkinsDir = GetSkinsFolder();
-        std::filesystem::create_directories(place_.DataDir);
-        SimpleThreadManager = &threads_;
-        ZelLang = &lang_;
-        data_ = std::make_unique<TZelData>();
+        MakeData();
 
         TSettings settings;
         settings.InitialSetup = false;
@@ -92,22 +84,11 @@ protected:
         settings.Connection.UseEncryption = false;
         settings.Connection.Username = "admin";
         settings.Connection.Password = "admin";
-        ::SaveSettings(settings, place_);
+        Store(settings);
 
-        main_ = std::make_unique<TZelMain>(pool_, place_);
-        status_ = std::make_unique<TZelStatus>();
-        ZelStatus = status_.get();
+        Open();
         main_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
-    }
-
-    void TearDown() override {
-        ZelStatus = nullptr;
-        status_.reset();
-        main_.reset();
-        data_.reset();
-        ZelLang = nullptr;
-        SimpleThreadManager = nullptr;
     }
 
     // The state as a fresh server has it, with a group of a foreign work space and the user fields that tell a
@@ -127,13 +108,6 @@ protected:
     }
 
     void GroupwareRules(const std::string& rules) const { std::ofstream(control_) << rules; }
-
-    template <class T>
-    T* Child(const char* name) const {
-        T* child = main_->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
 
     // Clicks the tab of a page, as the user opens it.
     void OpenPage(const char* name) const {
@@ -210,15 +184,10 @@ protected:
     // The customers of the ERP whose group or category is one of those given.
     [[nodiscard]] std::set<int> ErpCustomers(const std::set<int>& groups, const std::set<int>& categories) const {
         std::set<int> keys;
-        std::istringstream lines(
-            erp_.Sql(R"(SELECT "kKunde", "kKundenGruppe", "kKundenKategorie" FROM "dbo"."tKunde";)"));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.empty() || line[0] != '{') continue;
-            const json result = json::parse(line);
-            for (const json& row : result["rows"]) {
-                const int category = row[2].is_null() ? 0 : row[2].get<int>();
-                if (groups.contains(row[1].get<int>()) || categories.contains(category)) keys.insert(row[0].get<int>());
-            }
+        for (const json& row :
+             erp_.Rows(R"(SELECT "kKunde", "kKundenGruppe", "kKundenKategorie" FROM "dbo"."tKunde";)")) {
+            const int category = row[2].is_null() ? 0 : row[2].get<int>();
+            if (groups.contains(row[1].get<int>()) || categories.contains(category)) keys.insert(row[0].get<int>());
         }
         return keys;
     }
@@ -229,19 +198,10 @@ protected:
         return keys;
     }
 
-    test::TempDir dir_;
-    std::unique_ptr<test::PrivateHome> home_;
     test::TdsPeer erp_;
     std::filesystem::path state_ = dir_ / "groupware.json";
     std::filesystem::path control_ = dir_ / "control.json";
     std::unique_ptr<test::PeerProcess> groupware_;
-    TSettingsPlace place_;
-    TZelRpcClientManager pool_;
-    TZelSimpleThreadManager threads_;
-    TZelLang lang_;
-    std::unique_ptr<TZelData> data_;
-    std::unique_ptr<TZelMain> main_;
-    std::unique_ptr<TZelStatus> status_;
 };
 
 TEST_F(MainWindowPeers, TickingACustomerGroupChangesWhichCustomersTheNextPassExports) {
@@ -299,8 +259,7 @@ TEST_F(MainWindowPeers, ARefusedDatabaseLoginShowsWhyAndKeepsTheTicks) {
 TEST_F(MainWindowPeers, ThePassBarShowsThePositionAmongTheContactsNotTheBytesOfACall) {
     // The second supplier's New never gets its answer, so the pass stands at that contact.
     GroupwareRules(R"({"hang": ["RpcItems.New@2"]})");
-    const std::string count = erp_.Sql(R"(SELECT COUNT(*) FROM "dbo"."tlieferant" WHERE cAktiv = 'Y';)");
-    const int suppliers = json::parse(count.substr(0, count.find('\n')))["rows"][0][0];
+    const int suppliers = erp_.Rows(R"(SELECT COUNT(*) FROM "dbo"."tlieferant" WHERE cAktiv = 'Y';)")[0][0];
     ASSERT_GE(suppliers, 2);
     auto* bar = status_->findChild<QProgressBar*>(QStringLiteral("cxProgressBar"));
     ASSERT_NE(bar, nullptr);

@@ -32,6 +32,7 @@
 #include "rpc/zel_rpcclientmanager.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
 #include "tests/ui/modal.h"
 #include "ui/zel_iconbutton.h"
 #include "ui/zel_messagedlg.h"
@@ -55,29 +56,12 @@ struct Shown {
     std::string Text;
 };
 
-class SetupWindow : public testing::Test {
+class SetupWindow : public test::MainWindowFixture {
 protected:
     void SetUp() override {
-        home_ = std::make_unique<test::PrivateHome>(dir_.path());
-        setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
-        // A deployment with no key at all: a named file that is missing would keep the program from starting.
-        std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\n";
         SetSystemPassword(kSystemPassword);
-        place_.DataDir = dir_ / "VOLANDRIX";
-        place_.ProgramFile = dir_ / "Fenwix";
-        place_.SkinsDir = GetSkinsFolder();
-        fs::create_directories(place_.DataDir);
         fs::create_directories(dir_ / "client" / "Client");
         SaveStringToFile(dir_ / "client" / "Client" / "VolandrixProtocolHandler", "");
-    }
-
-    void TearDown() override {
-        ZelStatus = nullptr;
-        status_.reset();
-        main_.reset();
-        data_.reset();
-        ZelLang = nullptr;
-        SimpleThreadManager = nullptr;
     }
 
     void StartPeers() {
@@ -99,20 +83,14 @@ protected:
             std::vector<std::string>{"--files", dir_.path().string(), "--cert", certs_.CertFile.string(), "--key",
                                      certs_.KeyFile.string(), "--storage", (dir_ / "storage.json").string(),
                                      "--storage-login", "fenwix-setup:St0rage!"});
-        std::ofstream(dir_ / "Deployment.ini")
-            << "[Deployment]\nSystemPassword=" << kSystemPassword << "\nCaFile=" << certs_.CaFile.string()
-            << "\nMakerHost=localhost:" << maker_->Port("https")
-            << "\nStorageUser=" << EncodeWithSystemPassword("fenwix-setup")
-            << "\nStoragePassword=" << EncodeWithSystemPassword("St0rage!")
-            << "\nErpMailPassword=" << EncodeWithSystemPassword("ERP-Mail-Schl\xFCssel")
-            << "\nErpMailSalt=" << EncodeWithSystemPassword("Salz-2024")
-            << "\nClientInstallDir=" << (dir_ / "client").string() << "\n";
-        SimpleThreadManager = &threads_;
-        ZelLang = &lang_;
-        data_ = std::make_unique<TZelData>();
-        main_ = std::make_unique<TZelMain>(pool_, place_);
-        status_ = std::make_unique<TZelStatus>();
-        ZelStatus = status_.get();
+        WriteDeployment(std::string("SystemPassword=") + kSystemPassword + "\nCaFile=" + certs_.CaFile.string() +
+                        "\nMakerHost=localhost:" + std::to_string(maker_->Port("https")) +
+                        "\nStorageUser=" + EncodeWithSystemPassword("fenwix-setup") +
+                        "\nStoragePassword=" + EncodeWithSystemPassword("St0rage!") +
+                        "\nErpMailPassword=" + EncodeWithSystemPassword("ERP-Mail-Schl\xFCssel") +
+                        "\nErpMailSalt=" + EncodeWithSystemPassword("Salz-2024") +
+                        "\nClientInstallDir=" + (dir_ / "client").string() + "\n");
+        Open();
         main_->show();
         main_->ShowOrStart();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
@@ -159,39 +137,13 @@ protected:
 
     // The rows of the batch's first result.
     [[nodiscard]] json Rows(const std::string& batch) const {
-        platform::ProcessStart start;
-        start.Arguments = {"python3",       (test::PeersDir() / "tds_peer.py").string(),
-                           "--data",        (dir_ / "db").string(),
-                           "--mail-cipher", kMailCipher,
-                           "--sql",         batch};
-        start.CaptureOutput = true;
-        platform::ChildProcess child(start);
-        std::string output;
-        while (!child.WaitFor(std::chrono::milliseconds(20))) child.ReadAvailable(output);
-        child.ReadAvailable(output);
-        for (std::size_t begin = 0; begin < output.size();) {
-            const std::size_t end = output.find('\n', begin);
-            const json line = json::parse(output.substr(begin, end - begin));
-            if (line.contains("rows")) return line["rows"];
-            if (end == std::string::npos) break;
-            begin = end + 1;
-        }
-        throw std::runtime_error("no result: " + output);
+        return test::SqlRows(dir_ / "db", batch, {"--mail-cipher", kMailCipher});
     }
 
-    test::TempDir dir_;
-    std::unique_ptr<test::PrivateHome> home_;
     test::TestCertificates certs_ = test::MakeTestCertificates(dir_.path());
-    TSettingsPlace place_;
-    TZelRpcClientManager pool_;
-    TZelSimpleThreadManager threads_;
-    TZelLang lang_;
     std::unique_ptr<test::PeerProcess> tds_;
     std::unique_ptr<test::PeerProcess> groupware_;
     std::unique_ptr<test::PeerProcess> maker_;
-    std::unique_ptr<TZelData> data_;
-    std::unique_ptr<TZelMain> main_;
-    std::unique_ptr<TZelStatus> status_;
 };
 
 TEST_F(SetupWindow, TheKeyFromAnEmptyDataFolderSetsUpBothSidesSavesTheSettingsAndStartsThePass) {

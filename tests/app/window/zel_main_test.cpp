@@ -41,6 +41,7 @@
 #include "jobbase/zel_lang.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
 #include "ui/zel_baritem.h"
 #include "ui/zel_messagedlg.h"
 #include "ui/zel_pagecontrol.h"
@@ -51,57 +52,9 @@
 
 namespace {
 
-// Everything that the program makes before its main window, in a private data folder.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::MainWindowFixture {
 protected:
-    void SetUp() override {
-        home_ = std::make_unique<test::PrivateHome>(dir_.path());
-        setenv("FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").c_str(), 1);
-        // A deployment with no key at all: a named file that is missing would keep the program from starting.
-        std::ofstream(dir_ / "Deployment.ini") << "[Deployment]\n";
-        place_.DataDir = dir_ / "VOLANDRIX";
-        place_.ProgramFile = dir_ / "Fenwix";
-        place_.SkinsDir = GetSkinsFolder();
-        std::filesystem::create_directories(place_.DataDir);
-        SimpleThreadManager = &threads_;
-        ZelLang = &lang_;
-        data_ = std::make_unique<TZelData>();
-    }
-
-    void TearDown() override {
-        ZelStatus = nullptr;
-        status_.reset();
-        main_.reset();
-        data_.reset();
-        ZelLang = nullptr;
-        SimpleThreadManager = nullptr;
-    }
-
-    void Start() {
-        main_ = std::make_unique<TZelMain>(pool_, place_);
-        status_ = std::make_unique<TZelStatus>();
-        ZelStatus = status_.get();
-    }
-
-    // Stored settings past the initial set-up.
-    void Store(TSettings settings) { ::SaveSettings(settings, place_); }
-
-    template <class T>
-    T* Child(const char* name) {
-        T* child = main_->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(child, nullptr) << name;
-        return child;
-    }
-
-    test::TempDir dir_;
-    std::unique_ptr<test::PrivateHome> home_;
-    TSettingsPlace place_;
-    TZelRpcClientManager pool_;
-    TZelSimpleThreadManager threads_;
-    TZelLang lang_;
-    std::unique_ptr<TZelData> data_;
-    std::unique_ptr<TZelMain> main_;
-    std::unique_ptr<TZelStatus> status_;
+    void SetUp() override { MakeData(); }
 };
 
 TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
@@ -120,7 +73,7 @@ TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
     stored.Connection.Port = 8443;
     stored.Connection.PoolSize = 9;
     Store(stored);
-    Start();
+    Open();
 
     TSettings shown = main_->GatherSettings();
     EXPECT_EQ(shown.Interval, 17);
@@ -160,7 +113,7 @@ TEST_F(MainWindowTest, PagesShowTheStoredSettingsAndSaveTheEditedOnes) {
 }
 
 TEST_F(MainWindowTest, AProtocolProposesItsPortAndTheEncryptionBoxAloneChangesNothing) {
-    Start();
+    Open();
     auto* protocol = Child<QComboBox>("cxComboBoxProtocolKind");
     auto* port = Child<QSpinBox>("cxSpinEditPort");
     auto* encryption = Child<QCheckBox>("cxCheckBoxUseEncryption");
@@ -180,7 +133,7 @@ TEST_F(MainWindowTest, AProtocolProposesItsPortAndTheEncryptionBoxAloneChangesNo
 }
 
 TEST_F(MainWindowTest, BlockSizeAndResetFollowTheSyncBox) {
-    Start();
+    Open();
     auto* sync = Child<QCheckBox>("cxCheckBoxSyncContacts");
     sync->setChecked(false);
     EXPECT_FALSE(Child<QSpinBox>("cxEditBlockSizeContacts")->isEnabled());
@@ -196,7 +149,7 @@ TEST_F(MainWindowTest, ResettingTheSynchronisationDropsTheKeyMapsAndRowVersions)
     stored.LastCustomerRowVersion = 77;
     Store(stored);
     std::ofstream(place_.DataDir / "CustomerSync.log") << "1=2\r\n";
-    Start();
+    Open();
     Child<QCheckBox>("cxCheckBoxResetSync")->setChecked(true);
     main_->SaveSettings();
     const TSettings saved = LoadSettings(place_).Settings;
@@ -226,7 +179,7 @@ TEST_F(MainWindowTest, AnUnreadableSettingsFileIsReportedAndNeverReplaced) {
     const std::filesystem::path file = SettingsFileName(place_.DataDir);
     std::filesystem::create_directories(file / "inside");
     const auto message = AnswerNextMessage();
-    Start();
+    Open();
     EXPECT_NE(message->find("Einstellungsdatei"), std::string::npos) << *message;
     EXPECT_THROW(main_->SaveSettings(), std::exception);
     EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
@@ -271,7 +224,7 @@ std::string Ansi(const QString& text) {
 // A window's texts are read from the class properties, each under the name of a control that the window has; a
 // control's text among the strings would never be read.
 TEST_F(MainWindowTest, EveryWindowKeyOfTheLanguageFilesNamesAControlWhereItIsRead) {
-    Start();
+    Open();
     auto control = [this](const std::string& key) -> QObject* {
         const auto dot = key.find('.');
         const std::string cls = key.substr(0, dot);
@@ -304,7 +257,7 @@ TEST_F(MainWindowTest, SwitchingToEnglishLeavesNoGermanTextAndIsStoredAtOnce) {
     TSettings stored;
     stored.InitialSetup = false;
     Store(stored);
-    Start();
+    Open();
     EXPECT_EQ(Child<QTabWidget>("ZelPageControl")->tabText(1).toStdString(), "Einstellungen");
 
     main_->SwitchLanguage(GetLanguagesFolder() / "Fenwix_English.vxLang");
@@ -330,7 +283,7 @@ TEST_F(MainWindowTest, ASkinChoiceTakesEffectAtOnceAndIsStored) {
     TSettings stored;
     stored.InitialSetup = false;
     Store(stored);
-    Start();
+    Open();
     main_->ChooseSkin({}, "Kein Theme");
     EXPECT_FALSE(TZelSkinController::Instance().UseSkins());
     TSettings saved = LoadSettings(place_).Settings;
@@ -344,7 +297,7 @@ TEST_F(MainWindowTest, ASkinChoiceTakesEffectAtOnceAndIsStored) {
 }
 
 TEST_F(MainWindowTest, ASessionEndThatWasCalledOffLeavesTheProgramRunning) {
-    Start();
+    Open();
     auto* session = main_->findChild<TZelSession*>();
     ASSERT_NE(session, nullptr);
     Q_EMIT session->EndSession(false);
@@ -354,7 +307,7 @@ TEST_F(MainWindowTest, ASessionEndThatWasCalledOffLeavesTheProgramRunning) {
 }
 
 TEST_F(MainWindowTest, TheTrayMenuOffersNeitherSwitchNorExitNorSettingsBesideTheWindow) {
-    Start();
+    Open();
     QMenu* menu = main_->TrayMenu();
     auto action = [&](const char* name) { return menu->findChild<QAction*>(QString::fromLatin1(name)); };
     Q_EMIT menu->aboutToShow();
@@ -382,7 +335,7 @@ TEST_F(MainWindowTest, SwitchingOnRunsAPassAtOnceCountsDownAndShowsErrorsOnlyWhi
     stored.Connection.Username = "sync";
     stored.Connection.Password = "Kennwort";
     Store(stored);
-    Start();
+    Open();
     auto* statusText = status_->findChild<QLabel*>(QStringLiteral("cxLabelStatus"));
     auto* progress = status_->findChild<QProgressBar*>(QStringLiteral("cxProgressBar"));
     auto* message = status_->findChild<QLabel*>(QStringLiteral("cxLabelMessage"));
@@ -422,7 +375,7 @@ TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
     stored.Connection.Username = "sync";
     stored.Connection.Password = "Kennwort";
     Store(stored);
-    Start();
+    Open();
     main_->show();
     const std::filesystem::path english = GetLanguagesFolder() / "Fenwix_English.vxLang";
     const std::filesystem::path german = GetLanguagesFolder() / "Fenwix_Deutsch.vxLang";
@@ -463,7 +416,7 @@ TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
 }
 
 TEST_F(MainWindowTest, TheSettingsReachedFromTheSetUpKeepTheirCaptionThroughASwitchOfTheLanguage) {
-    Start();
+    Open();
     main_->show();
     Child<QPushButton>("cxButtonSetup2")->click();
     main_->SwitchLanguage(GetLanguagesFolder() / "Fenwix_English.vxLang");
@@ -471,7 +424,7 @@ TEST_F(MainWindowTest, TheSettingsReachedFromTheSetUpKeepTheirCaptionThroughASwi
 }
 
 TEST_F(MainWindowTest, TheBarButtonsShowTheirPicturesAndTheSaveButtonFollowsItsEntry) {
-    Start();
+    Open();
     for (const char* name : {"dxBBSettings", "dxBBExit", "dxBBInfo", "dxBBSaveAndClose"}) {
         EXPECT_FALSE(Child<QAction>(name)->icon().pixmap(16, 16).isNull()) << name;
     }
@@ -514,7 +467,7 @@ TEST(Countdown, ShowsSecondsUpToTwoMinutesAndRoundedMinutesAbove) {
 namespace {
 
 TEST_F(MainWindowTest, ConnectingByHandShowsTheSettingsPagesAndKeepsTheSetUpModeUntilSaved) {
-    Start();
+    Open();
     main_->show();
     main_->ShowOrStart();
     auto* pages = Child<TZelPageControl>("ZelPageControl");
@@ -543,7 +496,7 @@ TEST_F(MainWindowTest, EscapeClosesTheSettingsWindowAsItsCloseBoxDoes) {
     TSettings stored;
     stored.InitialSetup = false;
     Store(stored);
-    Start();
+    Open();
     main_->show();
     QTest::keyClick(Child<QSpinBox>("cxEditInterval"), Qt::Key_Escape);
     EXPECT_FALSE(main_->isVisible());
@@ -577,7 +530,7 @@ TEST_F(MainWindowTest, EveryWayOfClosingWaitsForAWorkerOfTheWindow) {
             stored.Interval = 17;
             Store(stored);
         }
-        Start();
+        Open();
         main_->show();
         Child<QSpinBox>("cxEditInterval")->setValue(23);
         std::atomic<bool> released{false};
@@ -605,7 +558,7 @@ TEST_F(MainWindowTest, EveryWayOfClosingWaitsForAWorkerOfTheWindow) {
 // A key is never sent with a blank in it: a typed blank takes no position, and a pasted key, however it was
 // copied, keeps its dashes where they belong.
 TEST_F(MainWindowTest, TheInstallationKeyTakesNoBlank) {
-    Start();
+    Open();
     main_->show();
     auto* key = Child<QLineEdit>("cxMaskEditToken");
     auto* setup = Child<QPushButton>("cxButtonSetup1");

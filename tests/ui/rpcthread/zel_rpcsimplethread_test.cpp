@@ -58,9 +58,12 @@ struct SilentServer {
 
 class RpcSimpleThread : public test::WorkerTest {
 protected:
-    void UsePort(std::uint16_t port) {
-        pool_.Host = "127.0.0.1";
-        pool_.Port = port;
+    void UsePort(std::uint16_t port, std::int32_t poolSize = TZelRpcPoolSettings::kDefaultPoolSize) {
+        TZelRpcPoolSettings settings;
+        settings.Host = "127.0.0.1";
+        settings.Port = port;
+        settings.PoolSize = poolSize;
+        pool_.Configure(settings);
     }
 
     std::shared_ptr<TZelRpcSimpleThread> Start(TZelRpcSimpleThread::TRpcExecuteEvent job, Ends& ends) {
@@ -132,7 +135,7 @@ TEST_F(RpcSimpleThread, AJobWithAPositionOfItsOwnKeepsItThroughItsCalls) {
 }
 
 TEST_F(RpcSimpleThread, AWorkerWaitsForAFreeClientAndStartsWhenOneIsGivenBack) {
-    pool_.PoolSize = 1;
+    pool_.Configure({.PoolSize = 1});
     TZelRpcClient* held = pool_.Acquire();
     ASSERT_NE(held, nullptr);
     std::atomic<bool> ran{false};
@@ -148,7 +151,7 @@ TEST_F(RpcSimpleThread, AWorkerWaitsForAFreeClientAndStartsWhenOneIsGivenBack) {
 }
 
 TEST_F(RpcSimpleThread, AbortingAWaitingWorkerRunsNoJobAndBorrowsNothing) {
-    pool_.PoolSize = 1;
+    pool_.Configure({.PoolSize = 1});
     TZelRpcClient* held = pool_.Acquire();
     std::atomic<bool> ran{false};
     Ends ends;

@@ -1,4 +1,4 @@
-#include "tests/app/erp/tds_peer.h"
+#include "tests/support/tds_peer.h"
 
 #include <stdexcept>
 
@@ -68,14 +68,11 @@ void TdsPeer::Rules(const std::string& json) const {
 }
 
 std::string TdsPeer::Sql(const std::string& batch) const {
-    platform::ProcessStart start;
-    start.Arguments = {"python3", PeerScript(), "--data", (dir_ / "db").string(), "--sql", batch};
-    start.CaptureOutput = true;
-    platform::ChildProcess child(start);
-    std::string output;
-    while (!child.WaitFor(std::chrono::milliseconds(20))) child.ReadAvailable(output);
-    child.ReadAvailable(output);
-    return output;
+    return RunSql(dir_ / "db", batch);
+}
+
+nlohmann::json TdsPeer::Rows(const std::string& batch) const {
+    return SqlRows(dir_ / "db", batch);
 }
 
 std::string TdsPeer::Log() {

@@ -10,6 +10,7 @@
 
 #include "app/erp/erp_connection.h"
 #include "platform/process.h"
+#include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
 
 namespace test {
@@ -33,8 +34,10 @@ public:
     [[nodiscard]] TErpConnectionSettings Settings() const;
     // A JSON object with the keys "fail", "hang" and "drop" (see tds_peer.py); empty text clears every rule.
     void Rules(const std::string& json) const;
-    // A batch run on the same files while the server runs; its JSON lines.
+    // A batch run on the same files while the server runs; its JSON lines. Throws when the batch fails.
     [[nodiscard]] std::string Sql(const std::string& batch) const;
+    // The rows of such a batch's first result, each an array of its values.
+    [[nodiscard]] nlohmann::json Rows(const std::string& batch) const;
     // What the stand-in has written to its log so far.
     std::string Log();
 
