@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "ui/zel_folders.h"
+#include "jobbase/zel_folders.h"
 
 namespace test {
 

@@ -15,9 +15,9 @@
 #include "app/settings/settings_file.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
+#include "jobbase/zel_lang.h"
 #include "rpc/zel_rpcclientmanager.h"
 #include "tests/support/test_support.h"
-#include "ui/zel_lang.h"
 #include "ui/zel_simplethread.h"
 #include "ui/zel_status.h"
 
