@@ -206,6 +206,7 @@ void TZelMain::StartSyncPass() {
         MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir()), logFile_.get());
     hooks.CheckForUpdate = [updater](TZelRpcClient& client) { return updater->CheckForUpdate(client); };
     hooks.InstallUpdate = [updater](const std::string& version) { updater->InstallUpdate(version); };
+    hooks.AbortUpdate = [updater] { updater->Abort(); };
     QPointer<TZelMain> self(this);
     hooks.ContactFailed = [shared, self](const std::string& message) {
         {
@@ -223,12 +224,11 @@ void TZelMain::StartSyncPass() {
     // The bar shows the position among the contacts; the bytes of each call would overwrite it.
     thread->SetTransferProgress(false);
     shared->StopAfterContact = false;
-    thread->SetOnExecute([pass, shared, updater](TZelJobProgress& job, TZelRpcClient& client) {
+    thread->SetOnExecute([pass, shared](TZelJobProgress& job, TZelRpcClient& client) {
         // The database and the update are aborted as soon as the job is, whatever they wait on.
-        std::jthread watcher([&job, pass, updater](const std::stop_token& stop) {
+        std::jthread watcher([&job, pass](const std::stop_token& stop) {
             while (!stop.stop_requested()) {
                 if (job.Finished()) {
-                    updater->Abort();
                     pass->Abort();
                     return;
                 }

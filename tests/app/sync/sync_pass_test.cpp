@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "app/sync/zel_sync.h"
 #include "app/sync/zel_syncerp.h"
 #include "app/sync/zel_synclog.h"
+#include "app/update/zel_update.h"
 #include "fake_erp.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_logfile.h"
@@ -29,6 +31,7 @@
 #include "rpc/zel_rpcpclient.h"
 #include "rpc/zel_xmlrpcclient.h"
 #include "tests/app/erp/tds_peer.h"
+#include "tests/app/update/update_fixture.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/test_support.h"
 
@@ -531,6 +534,57 @@ TEST_P(SyncPassRpcp, ChecksForAnUpdateOnceAnHourAndEndsThePassWhenItInstallsOne)
     EXPECT_EQ(std::vector<std::string>{"2.0.0 build 7"}, installed);
     EXPECT_FALSE(saved) << "an installed update replaces the pass";
     EXPECT_EQ(105, rowVersions.LastSupplierRowVersion);
+}
+
+// Switching off or logging off aborts the pass, and with it an update check or a download that waits on a silent
+// maker's host, not only at the updater's time-out; the pass then ends without its ERP work.
+TEST_P(SyncPassRpcp, AnAbortEndsTheUpdateCheckAndTheDownload) {
+    FiveSuppliers(erp);
+    StartServer();
+    const auto anHourAgo = [] { return PerfCounter() - std::llround(3601 / PerfSecondsBetween(0, 1)); };
+    for (const std::string path :
+         {"/files/volandrix/fenwix/versions.json", "/files/volandrix/fenwix/FenwixSetup_1_0_5_0.exe"}) {
+        SCOPED_TRACE(path);
+        updatetest::MakerHost maker;
+        updatetest::WriteText(maker.Files / "versions.json", R"({"releases": [{"version": "1.0.5.0"}]})");
+        updatetest::WriteText(maker.Files / "FenwixSetup_1_0_5_0.exe", "#!/bin/sh\nexit 0\n");
+        maker.Start({"--hang", path});
+        TZelUpdateOptions options = maker.Options();
+        options.ReadTimeout = std::chrono::minutes(4); // only the abort can end a request in this test's time
+        TZelUpdater updater(options, &log);
+
+        TZelSyncHooks hooks;
+        hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
+            return std::make_unique<fake::Database>(erp);
+        };
+        hooks.SaveRowVersions = [&](const TZelSyncState& reached) { saved = reached; };
+        hooks.CheckForUpdate = [&](TZelRpcClient& rpc) { return updater.CheckForUpdate(rpc); };
+        hooks.InstallUpdate = [&](const std::string& version) { updater.InstallUpdate(version); };
+        hooks.AbortUpdate = [&] { updater.Abort(); };
+        TZelSyncPass pass(settings, dataDir, anHourAgo(), hooks, &log);
+        Progress progress;
+        auto ended = std::async(std::launch::async, [&] {
+            try {
+                pass.SyncPassExecute(progress, *client);
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+            return std::string();
+        });
+        ASSERT_TRUE(test::WaitUntil([&] { return maker.Requests().find("GET " + path + "\n") != std::string::npos; }));
+
+        pass.Abort();
+        const bool endedAtOnce = ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!endedAtOnce) updater.Abort(); // so that the test ends instead of waiting for the time-out
+        ASSERT_TRUE(endedAtOnce) << "the pass's abort did not reach the update";
+        EXPECT_EQ("", ended.get());
+        EXPECT_FALSE(std::filesystem::exists(updater.SetupFile()));
+        EXPECT_FALSE(saved) << "an aborted update check ends the pass before its ERP work";
+        EXPECT_FALSE(Server().contains("items") && !Server()["items"].empty());
+    }
+    const std::string logged = LoadFileToString(dir / "Logs" / log.FileName());
+    EXPECT_NE(std::string::npos, logged.find("The update was cancelled.")) << logged;
+    EXPECT_EQ(std::string::npos, logged.find("Error during updating")) << logged;
 }
 
 TEST_P(SyncPassRpcp, ALostDatabaseConnectionLosesNoContact) {
