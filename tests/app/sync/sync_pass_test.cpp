@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/settings/settings_file.h"
@@ -585,6 +586,73 @@ TEST_P(SyncPassRpcp, AnAbortEndsTheUpdateCheckAndTheDownload) {
     const std::string logged = LoadFileToString(dir / "Logs" / log.FileName());
     EXPECT_NE(std::string::npos, logged.find("The update was cancelled.")) << logged;
     EXPECT_EQ(std::string::npos, logged.find("Error during updating")) << logged;
+}
+
+// Each key map pair is on the disk before the next contact goes to the server, so that a power cut doubles at most the
+// contact in flight. Seen from outside the program: in the system calls of a pass in a process of its own.
+TEST_P(SyncPassRpcp, EachKeyMapPairReachesTheDiskBeforeTheNextContactIsSent) {
+    const auto traced = [](std::vector<std::string> arguments, std::string& output) {
+        platform::ProcessStart start;
+        start.Arguments = {"strace", "-f", "-qq", "-yy", "-s", "0"};
+        // The leak checker cannot run in a traced process.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        start.Arguments.insert(start.Arguments.end(), {"-E", std::string("ASAN_OPTIONS=") +
+                                                                 (asan != nullptr ? asan : "") + ":detect_leaks=0"});
+        start.Arguments.insert(start.Arguments.end(), arguments.begin(), arguments.end());
+        start.CaptureOutput = true;
+        platform::ChildProcess child(start);
+        EXPECT_TRUE(child.WaitFor(std::chrono::minutes(2)));
+        child.ReadAvailable(output);
+        return child.ExitCode();
+    };
+    std::string output;
+    try {
+        if (traced({"-o", "/dev/null", "true"}, output) != 0)
+            GTEST_SKIP() << "processes cannot be traced here: " << output;
+    } catch (const std::system_error& e) {
+        GTEST_SKIP() << "strace cannot be started: " << e.what();
+    }
+
+    StartServer();
+    const std::filesystem::path trace = dir / "pass.trace";
+    output.clear();
+    ASSERT_EQ(0U, traced({"-o", trace.string(), "-e",
+                          "trace=write,writev,pwrite64,pwritev,pwritev2,sendto,sendmsg,sendmmsg,fsync,fdatasync",
+                          FENWIX_SYNC_PASS_CHILD, dataDir.string(), std::to_string(client->Port)},
+                         output))
+        << output;
+    ASSERT_EQ(5U, KeyMap("SupplierSync.log").size());
+
+    // -yy names each descriptor's file or connection after its number.
+    const std::string server = "->127.0.0.1:" + std::to_string(client->Port) + "]>";
+    std::ifstream lines(trace);
+    std::string line;
+    int pairs = 0;
+    int sends = 0;
+    bool unsynced = false;
+    while (std::getline(lines, line)) {
+        // "PID call(FD<what>, ...": resumed halves of interrupted calls begin with "<..." and are left out.
+        // The PID is padded with blanks to a width of its own.
+        const std::size_t open = line.find('(');
+        const std::size_t name = line.find_first_not_of(' ', line.find(' '));
+        if (open == std::string::npos || name == std::string::npos || name > open || line[name] == '<') continue;
+        const std::string call = line.substr(name, open - name);
+        const bool toMap = line.find("SupplierSync.log>", open) != std::string::npos;
+        const bool toServer = line.find(server, open) != std::string::npos;
+        if (call == "fsync" || call == "fdatasync") {
+            if (toMap) unsynced = false;
+        } else if (toMap) {
+            if (!unsynced) ++pairs;
+            unsynced = true;
+        } else if (toServer) {
+            ++sends;
+            EXPECT_FALSE(unsynced) << "sent before the key map was synced: " << line;
+            unsynced = false; // one report per pair
+        }
+    }
+    EXPECT_EQ(5, pairs);
+    EXPECT_GT(sends, 5);
+    EXPECT_FALSE(unsynced) << "the last pair was not synced";
 }
 
 TEST_P(SyncPassRpcp, ALostDatabaseConnectionLosesNoContact) {
