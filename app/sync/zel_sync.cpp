@@ -106,9 +106,23 @@ bool TZelSyncPass::IsContactFailure(const std::exception_ptr& error, TZelRpcClie
 }
 
 void TZelSyncPass::Abort() noexcept {
+    {
+        const std::lock_guard lock(databaseLock_);
+        aborted_ = true;
+        if (database_) database_->Abort();
+    }
+    // The update waits on another host than the groupware server, so the client's pool cannot end it.
+    if (hooks_.AbortUpdate) {
+        try {
+            hooks_.AbortUpdate();
+        } catch (...) { // NOLINT(bugprone-empty-catch): an abort has nowhere to report to; the pass ends anyway
+        }
+    }
+}
+
+bool TZelSyncPass::Aborted() {
     const std::lock_guard lock(databaseLock_);
-    aborted_ = true;
-    if (database_) database_->Abort();
+    return aborted_;
 }
 
 void TZelSyncPass::SetDatabase(std::unique_ptr<TZelSyncDatabase> database) {
@@ -145,6 +159,11 @@ bool TZelSyncPass::CheckAndInstallUpdate(TZelJobProgress& progress, TZelRpcClien
         hooks_.InstallUpdate(*version);
         return true;
     } catch (const std::exception& e) {
+        // Switched off or logged off: what the check or the download says about its broken connection is no error.
+        if (Aborted() || progress.Finished()) {
+            Log("The update was cancelled.");
+            return true;
+        }
         LogError(std::string("Error during updating & restarting application: ") + e.what());
         return false;
     }

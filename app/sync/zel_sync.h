@@ -88,6 +88,9 @@ struct TZelSyncHooks {
     std::function<std::optional<std::string>(TZelRpcClient&)> CheckForUpdate;
     // Installs the release that CheckForUpdate named; the pass ends after it without ERP work.
     std::function<void(const std::string& version)> InstallUpdate;
+    // From any thread, once the pass is aborted: ends a running update check or download at once and refuses later
+    // ones. Optional.
+    std::function<void()> AbortUpdate;
     // A contact failed and was passed over; message is what the status window shows. From the pass's thread.
     std::function<void(const std::string& message)> ContactFailed;
 };
@@ -107,7 +110,8 @@ public:
     // Takes from the state that the previous pass left what only memory keeps (the contacts that ended passes, the
     // creations that got no answer, the key map pairs that could not be written); before SyncPassExecute.
     void CarryOver(const TZelSyncState& previous);
-    // From any thread: a database statement under way ends at once. The groupware client is aborted by its pool.
+    // From any thread: a database statement, an update check or a download under way ends at once, and the pass
+    // ends. The groupware client is aborted by its pool.
     void Abort() noexcept;
 
     // The steps, in the order of a pass.
@@ -135,7 +139,9 @@ private:
     struct TKind;
     void SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                   TZelSyncQuery& detailQuery);
+    // True when the pass ends here: an update was installed, or the pass was aborted during the check.
     bool CheckAndInstallUpdate(TZelJobProgress& progress, TZelRpcClient& client);
+    [[nodiscard]] bool Aborted();
     bool IsContactFailure(const std::exception_ptr& error, TZelRpcClient& client) const;
     void SetDatabase(std::unique_ptr<TZelSyncDatabase> database);
     void Log(std::string_view message) const;
@@ -149,7 +155,7 @@ private:
     TZelLogFile* log_;
     TRpcUserInfo currentUser_;
     rpc_userfieldslib_types::TRpcUserFieldList userFields_;
-    // Only the pass's thread changes database_; Abort reads it from another thread.
+    // Only the pass's thread changes database_; Abort reads it from another thread. aborted_ is under the lock too.
     std::mutex databaseLock_;
     std::unique_ptr<TZelSyncDatabase> database_;
     bool aborted_ = false;

@@ -224,13 +224,21 @@ std::string TZelUpdater::Get(const std::string& url, std::size_t maxSize) {
     return std::move(response.Body);
 }
 
+// A check broken off by the user's switch-off or log-off is no error of the maker's host.
+void TZelUpdater::LogCheckFailure(const std::exception& e) const {
+    if (Cancelled())
+        Log("The update check was cancelled.", llMessage);
+    else
+        Log(std::string("Error getting and validating application update information: ") + e.what(), llError);
+}
+
 std::optional<std::string> TZelUpdater::CheckForUpdate(TZelRpcClient& client) {
     std::string serverVersion;
     try {
         TRpcInfo info(client);
         serverVersion = info.GetServerInfo(true).Version;
     } catch (const std::exception& e) {
-        Log(std::string("Error getting and validating application update information: ") + e.what(), llError);
+        LogCheckFailure(e);
         throw std::runtime_error(std::string("Cannot get and validate application update information: ") + e.what());
     }
     return CheckReleases(serverVersion);
@@ -247,7 +255,7 @@ std::optional<std::string> TZelUpdater::CheckReleases(std::string_view serverVer
         const std::string list = Get(ReleaseListUrl(), 1U << 20);
         return SelectRelease(list, options_.ProgramVersion, ServerVersionForCompare(serverVersion));
     } catch (const std::exception& e) {
-        Log(std::string("Error getting and validating application update information: ") + e.what(), llError);
+        LogCheckFailure(e);
         throw std::runtime_error(std::string("Cannot get and validate application update information: ") + e.what());
     }
 }

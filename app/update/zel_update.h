@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,7 @@ private:
     void RunSetup(const std::filesystem::path& setupFile);
     void StartRestarter();
     void Log(std::string_view message, int level) const;
+    void LogCheckFailure(const std::exception& e) const;
     TZelHttpClient& Http();
     [[nodiscard]] bool Cancelled() const;
 

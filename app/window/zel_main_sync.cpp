@@ -184,6 +184,7 @@ void TZelMain::StartSyncPass() {
         MakeUpdateOptions(ZelData->Deployment(), ZelData->ProgramDir(), ZelData->TempDir()), logFile_.get());
     hooks.CheckForUpdate = [updater](TZelRpcClient& client) { return updater->CheckForUpdate(client); };
     hooks.InstallUpdate = [updater](const std::string& version) { updater->InstallUpdate(version); };
+    hooks.AbortUpdate = [updater] { updater->Abort(); };
     QPointer<TZelMain> self(this);
     hooks.ContactFailed = [shared, self](const std::string& message) {
         {
@@ -218,12 +219,9 @@ void TZelMain::StartSyncPass() {
                                        SyncPassError(exception);
                                    },
                            },
-                           [pass, updater](TZelJobProgress& job, TZelRpcClient& client) {
+                           [pass](TZelJobProgress& job, TZelRpcClient& client) {
                                // The database and the update are aborted as soon as the job is, whatever they wait on.
-                               const std::stop_callback abortWaits(job.CancelToken(), [&pass, &updater] {
-                                   updater->Abort();
-                                   pass->Abort();
-                               });
+                               const std::stop_callback abortWaits(job.CancelToken(), [&pass] { pass->Abort(); });
                                pass->SyncPassExecute(job, client);
                            });
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -13,12 +14,14 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/settings/settings_file.h"
 #include "app/sync/zel_sync.h"
 #include "app/sync/zel_syncerp.h"
 #include "app/sync/zel_synclog.h"
+#include "app/update/zel_update.h"
 #include "fake_erp.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_logfile.h"
@@ -29,6 +32,7 @@
 #include "rpc/zel_rpcerror.h"
 #include "rpc/zel_rpcpclient.h"
 #include "rpc/zel_xmlrpcclient.h"
+#include "tests/app/update/update_fixture.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/tds_peer.h"
 #include "tests/support/test_support.h"
@@ -533,6 +537,124 @@ TEST_P(SyncPassRpcp, ChecksForAnUpdateOnceAnHourAndEndsThePassWhenItInstallsOne)
     EXPECT_EQ(std::vector<std::string>{"2.0.0 build 7"}, installed);
     EXPECT_FALSE(saved) << "an installed update replaces the pass";
     EXPECT_EQ(105, rowVersions.LastSupplierRowVersion);
+}
+
+// Switching off or logging off aborts the pass, and with it an update check or a download that waits on a silent
+// maker's host, not only at the updater's time-out; the pass then ends without its ERP work.
+TEST_P(SyncPassRpcp, AnAbortEndsTheUpdateCheckAndTheDownload) {
+    FiveSuppliers(erp);
+    StartServer();
+    const auto anHourAgo = [] { return PerfCounter() - std::llround(3601 / PerfSecondsBetween(0, 1)); };
+    for (const std::string path :
+         {"/files/volandrix/fenwix/versions.json", "/files/volandrix/fenwix/FenwixSetup_1_0_5_0.exe"}) {
+        SCOPED_TRACE(path);
+        updatetest::MakerHost maker;
+        updatetest::WriteText(maker.Files / "versions.json", R"({"releases": [{"version": "1.0.5.0"}]})");
+        updatetest::WriteText(maker.Files / "FenwixSetup_1_0_5_0.exe", "#!/bin/sh\nexit 0\n");
+        maker.Start({"--hang", path});
+        TZelUpdateOptions options = maker.Options();
+        options.ReadTimeout = std::chrono::minutes(4); // only the abort can end a request in this test's time
+        TZelUpdater updater(options, &log);
+
+        TZelSyncHooks hooks;
+        hooks.OpenDatabase = [&]() -> std::unique_ptr<TZelSyncDatabase> {
+            return std::make_unique<fake::Database>(erp);
+        };
+        hooks.SaveRowVersions = [&](const TZelSyncState& reached) { saved = reached; };
+        hooks.CheckForUpdate = [&](TZelRpcClient& rpc) { return updater.CheckForUpdate(rpc); };
+        hooks.InstallUpdate = [&](const std::string& version) { updater.InstallUpdate(version); };
+        hooks.AbortUpdate = [&] { updater.Abort(); };
+        TZelSyncPass pass(settings, dataDir, anHourAgo(), hooks, &log);
+        Progress progress;
+        auto ended = std::async(std::launch::async, [&] {
+            try {
+                pass.SyncPassExecute(progress, *client);
+            } catch (const std::exception& e) {
+                return std::string(e.what());
+            }
+            return std::string();
+        });
+        ASSERT_TRUE(test::WaitUntil([&] { return maker.Requests().find("GET " + path + "\n") != std::string::npos; }));
+
+        pass.Abort();
+        const bool endedAtOnce = ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!endedAtOnce) updater.Abort(); // so that the test ends instead of waiting for the time-out
+        ASSERT_TRUE(endedAtOnce) << "the pass's abort did not reach the update";
+        EXPECT_EQ("", ended.get());
+        EXPECT_FALSE(std::filesystem::exists(updater.SetupFile()));
+        EXPECT_FALSE(saved) << "an aborted update check ends the pass before its ERP work";
+        EXPECT_FALSE(Server().contains("items") && !Server()["items"].empty());
+    }
+    const std::string logged = LoadFileToString(dir / "Logs" / log.FileName());
+    EXPECT_NE(std::string::npos, logged.find("The update was cancelled.")) << logged;
+    EXPECT_EQ(std::string::npos, logged.find("Error during updating")) << logged;
+}
+
+// Each key map pair is on the disk before the next contact goes to the server, so that a power cut doubles at most the
+// contact in flight. Seen from outside the program: in the system calls of a pass in a process of its own.
+TEST_P(SyncPassRpcp, EachKeyMapPairReachesTheDiskBeforeTheNextContactIsSent) {
+    const auto traced = [](std::vector<std::string> arguments, std::string& output) {
+        platform::ProcessStart start;
+        start.Arguments = {"strace", "-f", "-qq", "-yy", "-s", "0"};
+        // The leak checker cannot run in a traced process.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        start.Arguments.insert(start.Arguments.end(), {"-E", std::string("ASAN_OPTIONS=") +
+                                                                 (asan != nullptr ? asan : "") + ":detect_leaks=0"});
+        start.Arguments.insert(start.Arguments.end(), arguments.begin(), arguments.end());
+        start.CaptureOutput = true;
+        platform::ChildProcess child(start);
+        EXPECT_TRUE(child.WaitFor(std::chrono::minutes(2)));
+        child.ReadAvailable(output);
+        return child.ExitCode();
+    };
+    std::string output;
+    try {
+        if (traced({"-o", "/dev/null", "true"}, output) != 0)
+            GTEST_SKIP() << "processes cannot be traced here: " << output;
+    } catch (const std::system_error& e) {
+        GTEST_SKIP() << "strace cannot be started: " << e.what();
+    }
+
+    StartServer();
+    const std::filesystem::path trace = dir / "pass.trace";
+    output.clear();
+    ASSERT_EQ(0U, traced({"-o", trace.string(), "-e",
+                          "trace=write,writev,pwrite64,pwritev,pwritev2,sendto,sendmsg,sendmmsg,fsync,fdatasync",
+                          FENWIX_SYNC_PASS_CHILD, dataDir.string(), std::to_string(client->Port)},
+                         output))
+        << output;
+    ASSERT_EQ(5U, KeyMap("SupplierSync.log").size());
+
+    // -yy names each descriptor's file or connection after its number.
+    const std::string server = "->127.0.0.1:" + std::to_string(client->Port) + "]>";
+    std::ifstream lines(trace);
+    std::string line;
+    int pairs = 0;
+    int sends = 0;
+    bool unsynced = false;
+    while (std::getline(lines, line)) {
+        // "PID call(FD<what>, ...": resumed halves of interrupted calls begin with "<..." and are left out.
+        // The PID is padded with blanks to a width of its own.
+        const std::size_t open = line.find('(');
+        const std::size_t name = line.find_first_not_of(' ', line.find(' '));
+        if (open == std::string::npos || name == std::string::npos || name > open || line[name] == '<') continue;
+        const std::string call = line.substr(name, open - name);
+        const bool toMap = line.find("SupplierSync.log>", open) != std::string::npos;
+        const bool toServer = line.find(server, open) != std::string::npos;
+        if (call == "fsync" || call == "fdatasync") {
+            if (toMap) unsynced = false;
+        } else if (toMap) {
+            if (!unsynced) ++pairs;
+            unsynced = true;
+        } else if (toServer) {
+            ++sends;
+            EXPECT_FALSE(unsynced) << "sent before the key map was synced: " << line;
+            unsynced = false; // one report per pair
+        }
+    }
+    EXPECT_EQ(5, pairs);
+    EXPECT_GT(sends, 5);
+    EXPECT_FALSE(unsynced) << "the last pair was not synced";
 }
 
 TEST_P(SyncPassRpcp, ALostDatabaseConnectionLosesNoContact) {

@@ -366,6 +366,9 @@ TEST_F(Updater, AnAbortEndsACheckOrADownloadThatWaitsOnTheHost) {
         EXPECT_FALSE(fs::exists(SetupRun()));
         EXPECT_FALSE(fs::exists(Restarted()));
     }
+    // What the user broke off is noted as such, not as a failure of the maker's host.
+    EXPECT_NE(std::string::npos, Logged().find("The update check was cancelled."));
+    EXPECT_EQ(std::string::npos, Logged().find("Error getting and validating")) << Logged();
 }
 
 // A setup program that has started is not broken off half way: the updater stops waiting for it and starts no
