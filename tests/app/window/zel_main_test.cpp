@@ -326,15 +326,20 @@ TEST_F(MainWindowTest, TheTrayMenuOffersNeitherSwitchNorExitNorSettingsBesideThe
     Q_EMIT menu->aboutToHide();
 }
 
-TEST_F(MainWindowTest, SwitchingOnRunsAPassAtOnceCountsDownAndShowsErrorsOnlyWhileOn) {
+// Complete settings whose groupware server nobody answers: a pass fails at its first call.
+TSettings WithSilentGroupware() {
     TSettings stored;
     stored.InitialSetup = false;
     stored.Connection.Host = "127.0.0.1";
-    stored.Connection.Port = test::FreePort(); // nobody answers: the pass fails at its first call
+    stored.Connection.Port = test::FreePort();
     stored.Connection.UseEncryption = false;
     stored.Connection.Username = "sync";
     stored.Connection.Password = "Kennwort";
-    Store(stored);
+    return stored;
+}
+
+TEST_F(MainWindowTest, SwitchingOnRunsAPassAtOnceCountsDownAndShowsErrorsOnlyWhileOn) {
+    Store(WithSilentGroupware());
     Open();
     auto* statusText = status_->findChild<QLabel*>(QStringLiteral("cxLabelStatus"));
     auto* progress = status_->findChild<QProgressBar*>(QStringLiteral("cxProgressBar"));
@@ -367,14 +372,7 @@ TEST_F(MainWindowTest, SwitchingOnRunsAPassAtOnceCountsDownAndShowsErrorsOnlyWhi
 // What the window set before a switch of the language follows the switch as well, and keeps its whole text: the
 // status beside the countdown, the filter's roots, the bar button.
 TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
-    TSettings stored;
-    stored.InitialSetup = false;
-    stored.Connection.Host = "127.0.0.1";
-    stored.Connection.Port = test::FreePort(); // nobody answers: the pass fails at its first call
-    stored.Connection.UseEncryption = false;
-    stored.Connection.Username = "sync";
-    stored.Connection.Password = "Kennwort";
-    Store(stored);
+    Store(WithSilentGroupware());
     Open();
     main_->show();
     const std::filesystem::path english = GetLanguagesFolder() / "Fenwix_English.vxLang";
