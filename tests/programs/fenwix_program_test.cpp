@@ -109,20 +109,10 @@ protected:
 
     std::unique_ptr<test::ProgramProcess> StartFenwix() {
         ++starts_;
-        return std::make_unique<test::ProgramProcess>(
-            FENWIX_PROGRAM, std::vector<std::string>{},
-            std::map<std::string, std::string>{
-                {"XDG_DATA_HOME", (dir_ / "data").string()},
-                {"XDG_CONFIG_HOME", (dir_ / "config").string()},
-                {"XDG_CACHE_HOME", (dir_ / "cache").string()},
-                {"XDG_STATE_HOME", (dir_ / "state").string()},
-                {"HOME", (dir_ / "home").string()},
-                {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
-                {"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()},
-                {"QT_QPA_PLATFORM", "offscreen"},
-                {"LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string()},
-            },
-            dir_ / "fenwix.out");
+        auto environment = test::PrivateProgramEnvironment(dir_.path());
+        environment["QT_QPA_PLATFORM"] = "offscreen";
+        return std::make_unique<test::ProgramProcess>(FENWIX_PROGRAM, std::vector<std::string>{}, environment,
+                                                      dir_ / "fenwix.out");
     }
 
     // Ends the program as the system asks it to, and expects an orderly end.

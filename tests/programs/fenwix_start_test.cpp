@@ -56,16 +56,9 @@ protected:
     }
 
     std::unique_ptr<test::ProgramProcess> Start(const std::map<std::string, std::string>& changes = {}) {
-        std::map<std::string, std::string> environment{
-            {"XDG_DATA_HOME", (dir_ / "data").string()},
-            {"XDG_CONFIG_HOME", (dir_ / "config").string()},
-            {"XDG_CACHE_HOME", (dir_ / "cache").string()},
-            {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
-            {"TMPDIR", (dir_ / "tmp").string()},
-            {"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()},
-            {"QT_QPA_PLATFORM", "offscreen"},
-            {"LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string()},
-        };
+        auto environment = test::PrivateProgramEnvironment(dir_.path());
+        environment["TMPDIR"] = (dir_ / "tmp").string();
+        environment["QT_QPA_PLATFORM"] = "offscreen";
         for (const auto& [name, value] : changes) environment[name] = value;
         ++starts_;
         return std::make_unique<test::ProgramProcess>(FENWIX_PROGRAM, std::vector<std::string>{}, environment,

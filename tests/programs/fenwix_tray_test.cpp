@@ -75,21 +75,11 @@ protected:
     }
 
     std::unique_ptr<test::ProgramProcess> Start(const fs::path& program, const std::vector<std::string>& arguments) {
-        return std::make_unique<test::ProgramProcess>(
-            program, arguments,
-            std::map<std::string, std::string>{
-                {"DISPLAY", display_},
-                {"QT_QPA_PLATFORM", "xcb"},
-                {"XDG_DATA_HOME", (dir_ / "data").string()},
-                {"XDG_CONFIG_HOME", (dir_ / "config").string()},
-                {"XDG_CACHE_HOME", (dir_ / "cache").string()},
-                {"XDG_STATE_HOME", (dir_ / "state").string()},
-                {"HOME", (dir_ / "home").string()},
-                {"XDG_RUNTIME_DIR", (dir_ / "run").string()},
-                {"FENWIX_DEPLOYMENT", (dir_ / "Deployment.ini").string()},
-                {"LSAN_OPTIONS", "suppressions=" + (dir_ / "lsan.supp").string()},
-            },
-            dir_ / (program.filename().string() + ".out"));
+        auto environment = test::PrivateProgramEnvironment(dir_.path());
+        environment["DISPLAY"] = display_;
+        environment["QT_QPA_PLATFORM"] = "xcb";
+        return std::make_unique<test::ProgramProcess>(program, arguments, environment,
+                                                      dir_ / (program.filename().string() + ".out"));
     }
 
     // What an X tool prints; empty when it fails.

@@ -7,6 +7,19 @@
 
 namespace test {
 
+std::map<std::string, std::string> PrivateProgramEnvironment(const std::filesystem::path& dir) {
+    return {
+        {"HOME", (dir / "home").string()},
+        {"XDG_DATA_HOME", (dir / "data").string()},
+        {"XDG_CONFIG_HOME", (dir / "config").string()},
+        {"XDG_CACHE_HOME", (dir / "cache").string()},
+        {"XDG_STATE_HOME", (dir / "state").string()},
+        {"XDG_RUNTIME_DIR", (dir / "run").string()},
+        {"FENWIX_DEPLOYMENT", (dir / "Deployment.ini").string()},
+        {"LSAN_OPTIONS", "suppressions=" + (dir / "lsan.supp").string()},
+    };
+}
+
 namespace fs = std::filesystem;
 
 std::string ReadWholeFile(const fs::path& file) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "app/settings/settings.h"
 
 namespace test {
+
+// The environment of a program under test: HOME and every XDG folder below dir, so that it never reaches the files
+// of whoever runs the tests, its deployment file in dir, and the leak checker's suppressions from dir/lsan.supp.
+std::map<std::string, std::string> PrivateProgramEnvironment(const std::filesystem::path& dir);
 
 std::string ReadWholeFile(const std::filesystem::path& file);
 
