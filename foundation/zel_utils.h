@@ -108,6 +108,11 @@ std::int32_t LastPosText(std::string_view subText, std::string_view text, std::i
 std::int32_t PosExText(std::string_view subText, std::string_view text, std::int32_t offset = 1);
 std::string QuoteIfSpaces(std::string_view text);
 std::string StripCharSet(std::string_view text, std::string_view chars);
+// Without the blanks and control characters at both ends: text as the ERP pads it, a header value, a program's
+// output with its last line break.
+std::string TrimText(std::string_view text);
+// At most length bytes: the groupware server refuses a field that is longer than its column.
+std::string Truncated(std::string text, std::size_t length);
 std::string MakeValidFileName(std::string_view text, bool slashToDash, bool keepExtensionDot);
 // Multi-line, dot matches line ends, case-sensitive; throws when the pattern does not compile.
 bool RegExMatch(std::string_view subject, std::string_view pattern);

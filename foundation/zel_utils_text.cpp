@@ -183,6 +183,18 @@ std::string StripCharSet(std::string_view text, std::string_view chars) {
     return result;
 }
 
+std::string TrimText(std::string_view text) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string Truncated(std::string text, std::size_t length) {
+    if (text.size() > length) text.resize(length);
+    return text;
+}
+
 std::string MakeValidFileName(std::string_view text, bool slashToDash, bool keepExtensionDot) {
     // With an extension to keep, the other dots go too, along with the signs that shells and URLs trip over.
     const std::string_view forbidden =

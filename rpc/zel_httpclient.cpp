@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "foundation/ansi.h"
+#include "foundation/zel_utils.h"
 #include "platform/socket.h"
 #include "rpc/zel_rpcerror.h"
 #include "rpc/zel_tls.h"
@@ -21,13 +22,6 @@ constexpr std::size_t kMaxHeaderLine = 65535;
 void InitCurlOnce() {
     static const bool done = [] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }();
     if (!done) throw NetworkError("The HTTP library cannot be initialised.");
-}
-
-std::string Trim(std::string_view text) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
 }
 
 CURL* Easy(void* handle) {
@@ -111,7 +105,7 @@ struct TZelHttpClient::Transfer {
         } else {
             const auto colon = line.find(':');
             if (colon != std::string_view::npos)
-                t.response.Headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+                t.response.Headers.emplace_back(TrimText(line.substr(0, colon)), TrimText(line.substr(colon + 1)));
         }
         return length;
     }

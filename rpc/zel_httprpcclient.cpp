@@ -37,13 +37,6 @@ std::string EncodeForUrl(std::string_view text) {
     return out;
 }
 
-std::string TrimBlanks(std::string_view text) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
-
 } // namespace
 
 TZelHttpRpcClient::TZelHttpRpcClient(TZelRpcProtocolKind kind, std::string path)
@@ -192,7 +185,7 @@ void TZelHttpRpcClient::Download(const std::string& path, std::filesystem::path&
             std::string name = path;
             const auto at = contentType.find("name=");
             if (at != std::string::npos) {
-                name = TrimBlanks(std::string_view(contentType).substr(at + 5));
+                name = TrimText(std::string_view(contentType).substr(at + 5));
                 if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
                     name = UrlDecode(name.substr(1, name.size() - 2));
             }

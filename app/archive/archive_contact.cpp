@@ -4,8 +4,8 @@
 
 #include "app/archive/archive_smtp.h"
 #include "app/archive/archive_steps.h"
-#include "app/archive/archive_text.h"
 #include "app/sync/zel_sync.h"
+#include "foundation/zel_utils.h"
 #include "jobbase/zel_lang.h"
 #include "rpc/api/rpc_itemslib_intf.h"
 #include "rpc/api/rpc_userfieldslib_intf.h"

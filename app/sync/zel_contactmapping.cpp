@@ -18,32 +18,18 @@
 
 namespace {
 
-// Blanks and control characters off both ends, as every text read from the database.
-std::string Trim(std::string_view text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
-std::string Truncate(std::string text, std::size_t length) {
-    if (text.size() > length) text.resize(length);
-    return text;
-}
-
 // Line breaks, form feeds and blanks removed also inside: VAT ids and bank data are typed with them.
 std::string Stripped(std::string_view text) {
     return StripCharSet(text, "\n\f\r ");
 }
 
 std::string Field(const TZelSyncQuery& query, std::string_view column) {
-    return Trim(query.AsString(column));
+    return TrimText(query.AsString(column));
 }
 
 // Two trimmed parts joined by a blank, the whole trimmed: "Müller GmbH" from "Müller" and "GmbH", or either alone.
 std::string JoinTrimmed(const TZelSyncQuery& query, std::string_view first, std::string_view second) {
-    return Trim(Field(query, first) + " " + Field(query, second));
+    return TrimText(Field(query, first) + " " + Field(query, second));
 }
 
 TRpcContactSex SexOf(std::string_view salutation) {
@@ -327,10 +313,10 @@ void TZelSyncPass::SyncSupplier(TRpcItems& items, TZelSyncQuery& rowQuery, TZelS
                      state_.SupplierUnanswered, [&](TRpcDetailedItem& item) {
                          TRpcContactProperties& contact = item.Properties.Contact;
                          ResetContact(item);
-                         contact.Url = Truncate(Field(rowQuery, "cWWW"), 255);
-                         contact.Company = Truncate(JoinTrimmed(rowQuery, "cFirma", "cFirmenZusatz"), 64);
-                         contact.Firstname = Truncate(Field(rowQuery, "cVorname"), 64);
-                         contact.Lastname = Truncate(Field(rowQuery, "cNachname"), 64);
+                         contact.Url = Truncated(Field(rowQuery, "cWWW"), 255);
+                         contact.Company = Truncated(JoinTrimmed(rowQuery, "cFirma", "cFirmenZusatz"), 64);
+                         contact.Firstname = Truncated(Field(rowQuery, "cVorname"), 64);
+                         contact.Lastname = Truncated(Field(rowQuery, "cNachname"), 64);
                          contact.Sex = SexOf(Field(rowQuery, "cAnrede"));
 
                          if (!Field(rowQuery, "cStrasse").empty())
@@ -372,8 +358,8 @@ void TZelSyncPass::SyncCustomer(TRpcItems& items, TZelSyncQuery& rowQuery, TZelS
             state_.CustomerUnanswered, [&](TRpcDetailedItem& item) {
                 TRpcContactProperties& contact = item.Properties.Contact;
                 ResetContact(item);
-                contact.Url = Truncate(Field(rowQuery, "cWWW"), 255);
-                contact.Callname = Truncate(Field(rowQuery, "cEbayName"), 64);
+                contact.Url = Truncated(Field(rowQuery, "cWWW"), 255);
+                contact.Callname = Truncated(Field(rowQuery, "cEbayName"), 64);
                 if (const auto birthday = ReadShortDate(Stripped(Field(rowQuery, "cGeburtstag")), GetLocaleFormats()))
                     contact.Birthday = *birthday;
                 else
@@ -390,10 +376,10 @@ void TZelSyncPass::SyncCustomer(TRpcItems& items, TZelSyncQuery& rowQuery, TZelS
                 std::string vatId;
                 for (bool first = true; !detailQuery.Eof(); detailQuery.Next(), first = false) {
                     if (first) {
-                        contact.Company = Truncate(JoinTrimmed(detailQuery, "cFirma", "cZusatz"), 64);
-                        contact.Title = Truncate(Field(detailQuery, "cTitel"), 32);
-                        contact.Firstname = Truncate(Field(detailQuery, "cVorname"), 64);
-                        contact.Lastname = Truncate(Field(detailQuery, "cName"), 64);
+                        contact.Company = Truncated(JoinTrimmed(detailQuery, "cFirma", "cZusatz"), 64);
+                        contact.Title = Truncated(Field(detailQuery, "cTitel"), 32);
+                        contact.Firstname = Truncated(Field(detailQuery, "cVorname"), 64);
+                        contact.Lastname = Truncated(Field(detailQuery, "cName"), 64);
                         contact.Sex = SexOf(Field(detailQuery, "cAnrede"));
                     }
                     const std::int64_t type = detailQuery.AsInteger("nTyp");

@@ -38,13 +38,6 @@ std::int64_t PartValue(const std::string& part) {
     return error == std::errc() && stop == end ? value : 0;
 }
 
-std::string TrimBlanksAndLineBreaks(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // A path as the started program must get it: on Windows a path's narrow text is the system's code page, which
 // cannot name every folder, so paths leave as UTF-8, which the platform hands on whole.
 std::string Utf8Of(const fs::path& path) {
@@ -341,7 +334,7 @@ void TZelUpdater::RunSetup(const fs::path& setupFile) {
         text = "Error during application update process: the setup program could not be started";
     else
         text = "Error during application update process, exit code: " + std::to_string(exitCode);
-    const std::string shown = TrimBlanksAndLineBreaks(output);
+    const std::string shown = TrimText(output);
     if (!shown.empty()) text += "\r\n" + shown;
     Log(text, llError);
     throw std::runtime_error(text);

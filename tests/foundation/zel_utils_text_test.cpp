@@ -76,6 +76,13 @@ TEST(TextRoutines, PaddingQuotingStripping) {
 
     EXPECT_EQ(StripCharSet("a b\r\nc\fd", "\n\f\r "), "abcd");
     EXPECT_EQ(StripCharSet("abc", ""), "abc");
+
+    // Only the ends lose blanks and control characters; a byte above 127 (Windows-1252 text) is no blank.
+    EXPECT_EQ(TrimText(" \t M\xfcller  GmbH\r\n"), "M\xfcller  GmbH");
+    EXPECT_EQ(TrimText(std::string("\0\x1f\x7f", 3)), "\x7f");
+    EXPECT_EQ(TrimText(" \r\n "), "");
+    EXPECT_EQ(Truncated("abcdef", 4), "abcd");
+    EXPECT_EQ(Truncated("ab", 4), "ab");
 }
 
 TEST(TextRoutines, PositionsIgnoringCase) {
