@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/erp/erp_values.h"
+#include "app/settings/settings_file.h"
 #include "app/sync/zel_contactfilter_sql.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
@@ -16,18 +17,32 @@
 
 // What tells the two kinds of contact apart in a pass.
 struct TZelSyncPass::TKind {
-    std::string_view MapFile;
+    std::string_view MapFile;   // in the data folder; a reset of the synchronisation deletes it
     std::string_view Table;     // "dbo"."tlieferant"
     std::string_view KeyColumn; // kLieferant
     std::string_view RowOfKey;  // the statement that reads one key's row
     std::string_view Name;      // "supplier", in the log
     std::string_view LogName;   // "Supplier", at the start of the contact's log lines
+    // What narrows the selection beyond the row version: " and …", or empty.
+    std::string (*Condition)(const TSettings& settings);
     std::int64_t TZelSyncState::*RowVersion;
     TZelSyncStall TZelSyncState::*Stall;
     void (TZelSyncPass::*Map)(TRpcItems&, TZelSyncQuery&, TZelSyncKeyMap&, TZelSyncQuery&);
 };
 
 namespace {
+
+// Only the suppliers that the ERP keeps active become contacts.
+std::string SupplierCondition(const TSettings& /*settings*/) {
+    return " and cAktiv = 'Y'";
+}
+
+// The customers of the groups and categories that the contact filter names, or all of them.
+std::string CustomerCondition(const TSettings& settings) {
+    const std::string filter =
+        GetSqlFilter(settings.ContactFilter.CustomerGroups, settings.ContactFilter.CustomerCategories);
+    return filter.empty() ? std::string() : " and (" + filter + ")";
+}
 
 constexpr std::string_view kSupplierRow = R"(SELECT * FROM "dbo"."tlieferant" WHERE kLieferant=:ID;)";
 constexpr std::string_view kCustomerRow =
@@ -271,12 +286,13 @@ void TZelSyncPass::EnsureUserFields(TZelRpcClient& client) {
 
 void TZelSyncPass::SyncSuppliers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                                  TZelSyncQuery& detailQuery) {
-    static const TKind kind{"SupplierSync.log",
+    static const TKind kind{kSupplierKeyMapFileName,
                             R"("dbo"."tlieferant")",
                             "kLieferant",
                             kSupplierRow,
                             "supplier",
                             "Supplier",
+                            &SupplierCondition,
                             &TZelSyncState::LastSupplierRowVersion,
                             &TZelSyncState::SupplierStall,
                             &TZelSyncPass::SyncSupplier};
@@ -285,12 +301,13 @@ void TZelSyncPass::SyncSuppliers(TZelJobProgress& progress, TZelRpcClient& clien
 
 void TZelSyncPass::SyncCustomers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                                  TZelSyncQuery& detailQuery) {
-    static const TKind kind{"CustomerSync.log",
+    static const TKind kind{kCustomerKeyMapFileName,
                             R"("dbo"."tKunde")",
                             "kKunde",
                             kCustomerRow,
                             "customer",
                             "Customer",
+                            &CustomerCondition,
                             &TZelSyncState::LastCustomerRowVersion,
                             &TZelSyncState::CustomerStall,
                             &TZelSyncPass::SyncCustomer};
@@ -309,19 +326,12 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
         // The contacts of pairs that an earlier pass could not write exist on the server; no further contact is made
         // until the map holds them.
         if (unwritten != state_.UnwrittenPairs.end()) keyMap.Save();
-        std::string condition = "WHERE bRowversion > :LastRowversion";
-        if (kind.KeyColumn == "kLieferant") {
-            condition += " and cAktiv = 'Y'";
-        } else if (const std::string filter =
-                       GetSqlFilter(settings_.ContactFilter.CustomerGroups, settings_.ContactFilter.CustomerCategories);
-                   !filter.empty()) {
-            condition += " and (" + filter + ")";
-        }
+        const std::string condition = "WHERE bRowversion > :LastRowversion" + kind.Condition(settings_);
         // The row version of the selection is what the kind advances to: a row edited during the pass comes again in
         // the next pass instead of moving the kind past the rows after it.
         std::string sql =
             "SELECT " + std::string(kind.KeyColumn) + ", bRowversion FROM " + std::string(kind.Table) + " " + condition;
-        std::vector<TZelSqlParam> params{{"LastRowversion", state_.*kind.RowVersion}};
+        TErpParams params{{"LastRowversion", state_.*kind.RowVersion}};
         if (settings_.BlockSizeContacts > 0) {
             sql += " ORDER BY bRowversion OFFSET 0 ROWS FETCH NEXT :RowCount ROWS ONLY;";
             params.push_back({"RowCount", settings_.BlockSizeContacts});

@@ -8,23 +8,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
-// The value of a named parameter (":ID", ":LastRowversion"): it travels typed, never as part of the statement.
-using TZelSqlValue = std::variant<std::int32_t, std::int64_t, std::string>;
-
-struct TZelSqlParam {
-    std::string Name; // without the colon
-    TZelSqlValue Value;
-};
+#include "app/erp/erp_values.h"
 
 class TZelSyncQuery {
 public:
     virtual ~TZelSyncQuery() = default;
 
-    // Runs a statement that returns rows and fetches all of them; the query then stands on the first row.
-    virtual void Open(const std::string& sql, const std::vector<TZelSqlParam>& params) = 0;
+    // Runs a statement that returns rows and fetches all of them; the query then stands on the first row. The
+    // named parameters (":ID", ":LastRowversion") travel typed, never as part of the statement.
+    virtual void Open(const std::string& sql, const TErpParams& params) = 0;
     [[nodiscard]] virtual std::int32_t RowCount() const = 0;
     [[nodiscard]] virtual bool Eof() const = 0;
     virtual void Next() = 0;

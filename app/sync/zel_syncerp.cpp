@@ -2,29 +2,19 @@
 
 #include <utility>
 
-#include <vector>
 #include "app/erp/erp_settings.h"
 #include "app/settings/settings_file.h"
 
 namespace {
 
-TErpParams ErpParams(const std::vector<TZelSqlParam>& params) {
-    TErpParams result;
-    result.reserve(params.size());
-    for (const TZelSqlParam& param : params)
-        result.push_back(
-            {param.Name, std::visit([](const auto& value) -> TErpParamValue { return value; }, param.Value)});
-    return result;
-}
-
 class TErpSyncQuery final : public TZelSyncQuery {
 public:
     explicit TErpSyncQuery(TErpConnection& connection) : connection_(connection) {}
 
-    void Open(const std::string& sql, const std::vector<TZelSqlParam>& params) override {
+    void Open(const std::string& sql, const TErpParams& params) override {
         result_ = TErpQueryResult();
         pos_ = 0;
-        result_ = connection_.Query(sql, ErpParams(params));
+        result_ = connection_.Query(sql, params);
     }
     [[nodiscard]] std::int32_t RowCount() const override { return static_cast<std::int32_t>(result_.RowCount()); }
     [[nodiscard]] bool Eof() const override { return pos_ >= result_.RowCount(); }

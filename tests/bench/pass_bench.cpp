@@ -64,7 +64,7 @@ constexpr int kNVarChar = 231;
 
 struct Statement {
     std::string Sql;
-    std::vector<TZelSqlParam> Params;
+    TErpParams Params;
 };
 struct Call {
     std::string Method;
@@ -190,7 +190,7 @@ class RecordingQuery final : public TZelSyncQuery {
 public:
     RecordingQuery(std::unique_ptr<TZelSyncQuery> inner, std::vector<Event>* events, Waits* waits)
         : inner_(std::move(inner)), events_(events), waits_(waits) {}
-    void Open(const std::string& sql, const std::vector<TZelSqlParam>& params) override {
+    void Open(const std::string& sql, const TErpParams& params) override {
         if (events_ != nullptr) events_->emplace_back(Statement{sql, params});
         const auto start = Clock::now();
         inner_->Open(sql, params);
@@ -333,10 +333,7 @@ public:
     // Runs the statement and copies every field of every row, as any reader of its rows must.
     std::size_t Run(const Statement& statement) {
         // The statement as the program's connection sends it: one call of sp_executesql with typed parameters.
-        TErpParams params;
-        for (const auto& param : statement.Params)
-            std::visit([&](const auto& value) { params.push_back({param.Name, value}); }, param.Value);
-        const auto prepared = PrepareStatement(statement.Sql, params);
+        const auto prepared = PrepareStatement(statement.Sql, statement.Params);
         auto text = AnsiToUtf8(prepared.Text);
         auto definitions = AnsiToUtf8(prepared.Definitions);
         std::vector<ParamBytes> values;

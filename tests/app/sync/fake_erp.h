@@ -40,7 +40,7 @@ class Database;
 class Query : public TZelSyncQuery {
 public:
     explicit Query(Database& db) : db_(db) {}
-    void Open(const std::string& sql, const std::vector<TZelSqlParam>& params) override;
+    void Open(const std::string& sql, const TErpParams& params) override;
     [[nodiscard]] std::int32_t RowCount() const override { return static_cast<std::int32_t>(rows_.size()); }
     [[nodiscard]] bool Eof() const override { return pos_ >= rows_.size(); }
     void Next() override { ++pos_; }
@@ -82,8 +82,8 @@ public:
     std::vector<std::string> Log;
 };
 
-inline std::int64_t Param(const std::vector<TZelSqlParam>& params, std::string_view name) {
-    for (const TZelSqlParam& p : params) {
+inline std::int64_t Param(const TErpParams& params, std::string_view name) {
+    for (const TErpParam& p : params) {
         if (p.Name != name) continue;
         if (const auto* v32 = std::get_if<std::int32_t>(&p.Value)) return *v32;
         if (const auto* v64 = std::get_if<std::int64_t>(&p.Value)) return *v64;
@@ -136,7 +136,7 @@ inline std::vector<Row> Select(const std::vector<Row>& table, const std::functio
     return rows;
 }
 
-inline void Query::Open(const std::string& sql, const std::vector<TZelSqlParam>& params) {
+inline void Query::Open(const std::string& sql, const TErpParams& params) {
     rows_.clear();
     pos_ = 0;
     const int number = ++db_.Statements;
