@@ -3,52 +3,38 @@
 #include <set>
 
 #include "app/archive/archive_smtp.h"
-#include "app/archive/archive_steps.h"
-#include "app/sync/zel_sync.h"
+#include "app/contacts/contact_item.h"
+#include "app/contacts/server_lock.h"
 #include "foundation/zel_utils.h"
-#include "jobbase/zel_lang.h"
 #include "rpc/api/rpc_itemslib_intf.h"
 #include "rpc/api/rpc_userfieldslib_intf.h"
 
 namespace {
 
-void AddLink(TRpcContactProperties& contact, TRpcComLinkKind kind, bool preferred, const std::string& text) {
-    const std::string trimmed = TrimText(text);
-    if (trimmed.empty()) return;
-    TRpcComLinkItem link;
-    link.Kind = kind;
-    link.Category = clcNone;
-    link.Preferred = preferred;
-    link.Text = trimmed;
-    contact.ComLinks.Add(std::move(link));
-}
-
 void FillContact(TZelRpcClient& client, TRpcDetailedItem& item, const TArchiveCompany& company,
                  const std::string& sender, std::int32_t contactGroup) {
-    item.Kind = ikContact;
-    item.GroupRef = contactGroup;
-    item.State = isDone;
-    item.Priority = ipNormal;
-    item.Flags = {ifRead};
-    item.Subject = ZelLangText("TZelMain.ContactNoName", "Kontakt ohne Namen");
+    SetContactDefaults(item, contactGroup);
     TRpcContactProperties& contact = item.Properties.Contact;
     contact.Url = Truncated(TrimText(company.Www), 255);
     contact.Company = Truncated(TrimText(company.Name), 64);
     contact.Sex = csNone;
     contact.ComLinks.Clear();
-    AddLink(contact, clkLetter, true, CompanyPostalText(company));
-    AddLink(contact, clkPhone, true, company.Phone);
-    AddLink(contact, clkFax, true, company.Fax);
-    AddLink(contact, clkEmail, true, sender);
-    AddLink(contact, clkEmail, sender.empty(), company.Email);
+    const auto add = [&](TRpcComLinkKind kind, bool preferred, const std::string& text) {
+        AddComLink(contact.ComLinks, kind, clcNone, preferred, TrimText(text));
+    };
+    add(clkLetter, true, CompanyPostalText(company));
+    add(clkPhone, true, company.Phone);
+    add(clkFax, true, company.Fax);
+    add(clkEmail, true, sender);
+    add(clkEmail, sender.empty(), company.Email);
 
     TRpcUserFields userFields(client);
     const rpc_userfieldslib_types::TRpcUserFieldList fields = userFields.GetList();
     // Set as the synchronisation sets them on the contacts it writes.
-    TZelSyncPass::SetItemUserField(item, fields, "Kontakttyp", "Sonstige");
-    TZelSyncPass::SetItemUserField(item, fields, "IBAN", TrimText(company.Iban));
-    TZelSyncPass::SetItemUserField(item, fields, "Belegabsender", "True");
-    TZelSyncPass::SetItemUserField(item, fields, "Belegempfaenger", "False");
+    SetItemUserField(item, fields, "Kontakttyp", "Sonstige");
+    SetItemUserField(item, fields, "IBAN", TrimText(company.Iban));
+    SetItemUserField(item, fields, "Belegabsender", "True");
+    SetItemUserField(item, fields, "Belegempfaenger", "False");
 }
 
 } // namespace

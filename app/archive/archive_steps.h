@@ -1,53 +1,19 @@
 #pragma once
 
 // What the groupware steps of the archive set-up have in common, written once over any API client class that has
-// Get, New, Put, Lock and Unlock: a server-side lock held for the length of a body, the create-or-update step of a
-// named object and the step that adds a category to an existing object.
+// Get, New, Put, Lock and Unlock: the create-or-update step of a named object and the step that adds a category to
+// an existing object, both under the server-side lock of app/contacts/server_lock.h.
 
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 
+#include "app/contacts/server_lock.h"
 #include "foundation/ansi.h"
 #include "rpc/api/rpc_colorslib_types.h"
 #include "rpc/api/rpc_filterslib_types.h"
 #include "rpc/api/rpc_groupslib_types.h"
 #include "rpc/api/rpc_topicslib_types.h"
-
-// Holds a server-side lock. Release unlocks and lets a refusal pass on; the destructor unlocks only what was not
-// released, after a failure, and keeps quiet about the unlock so that the first failure is the one reported.
-template <class Api>
-class TServerLock {
-public:
-    TServerLock(Api& api, std::int32_t id) : api_(api), id_(id) { api_.Lock(id_); }
-    ~TServerLock() {
-        if (!held_) return;
-        try {
-            api_.Unlock(id_);
-        } catch (...) { // NOLINT(bugprone-empty-catch): the failure that brought us here is the one to report
-        }
-    }
-    TServerLock(const TServerLock&) = delete;
-    TServerLock& operator=(const TServerLock&) = delete;
-
-    void Release() {
-        held_ = false;
-        api_.Unlock(id_);
-    }
-
-private:
-    Api& api_;
-    std::int32_t id_;
-    bool held_ = true;
-};
-
-template <class Api, class Body>
-void WithLock(Api& api, std::int32_t id, Body&& body) {
-    TServerLock<Api> lock(api, id);
-    std::forward<Body>(body)();
-    lock.Release();
-}
 
 // Objects in the forbidden work space belong to nobody that the set-up may change.
 inline bool IsForbidden(const TRpcGroup& group) {

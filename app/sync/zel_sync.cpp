@@ -4,9 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/contacts/contact_item.h"
 #include "app/erp/erp_values.h"
 #include "app/settings/settings_file.h"
 #include "app/sync/zel_contactfilter_sql.h"
+#include "app/sync/zel_contactmapping.h"
+#include "app/sync/zel_contactrows.h"
+#include "app/sync/zel_contactwriter.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
 #include "jobbase/zel_lang.h"
@@ -27,7 +31,9 @@ struct TZelSyncPass::TKind {
     std::string (*Condition)(const TSettings& settings);
     std::int64_t TZelSyncState::*RowVersion;
     TZelSyncStall TZelSyncState::*Stall;
-    void (TZelSyncPass::*Map)(TRpcItems&, TZelSyncQuery&, TZelSyncKeyMap&, TZelSyncQuery&);
+    std::set<std::int32_t> TZelSyncState::*Unanswered;
+    // Reads the rows of the key on which the row query stands and maps them.
+    TZelContactRecord (*ReadContact)(const TZelSyncQuery& rowQuery, TZelSyncQuery& detailQuery);
 };
 
 namespace {
@@ -72,6 +78,14 @@ std::string MessageOf(const std::exception_ptr& error) {
     } catch (...) {
         return "Unknown error";
     }
+}
+
+TZelContactRecord ReadSupplier(const TZelSyncQuery& rowQuery, TZelSyncQuery& detailQuery) {
+    return MapSupplier(ReadSupplierRows(rowQuery, detailQuery));
+}
+
+TZelContactRecord ReadCustomer(const TZelSyncQuery& rowQuery, TZelSyncQuery& detailQuery) {
+    return MapCustomer(ReadCustomerRows(rowQuery, detailQuery), GetLocaleFormats());
 }
 
 struct TNeededUserField {
@@ -235,12 +249,6 @@ TRpcUserInfo TZelSyncPass::ReadCurrentUser(TZelJobProgress& progress, TZelRpcCli
     return users.GetUserInfo();
 }
 
-bool TZelSyncPass::HasUserField(const rpc_userfieldslib_types::TRpcUserFieldList& list, std::string_view name) {
-    for (const TRpcUserField& field : list)
-        if (field.Name == name) return true;
-    return false;
-}
-
 bool TZelSyncPass::CreateUserField(TRpcUserFields& userFields, const std::string& name, const std::string& description,
                                    TRpcUserFieldKinds kinds, TRpcUserFieldDataType dataType, std::int32_t& order) {
     ++order;
@@ -295,7 +303,8 @@ void TZelSyncPass::SyncSuppliers(TZelJobProgress& progress, TZelRpcClient& clien
                             &SupplierCondition,
                             &TZelSyncState::LastSupplierRowVersion,
                             &TZelSyncState::SupplierStall,
-                            &TZelSyncPass::SyncSupplier};
+                            &TZelSyncState::SupplierUnanswered,
+                            &ReadSupplier};
     SyncKind(kind, progress, client, rowQuery, detailQuery);
 }
 
@@ -310,7 +319,8 @@ void TZelSyncPass::SyncCustomers(TZelJobProgress& progress, TZelRpcClient& clien
                             &CustomerCondition,
                             &TZelSyncState::LastCustomerRowVersion,
                             &TZelSyncState::CustomerStall,
-                            &TZelSyncPass::SyncCustomer};
+                            &TZelSyncState::CustomerUnanswered,
+                            &ReadCustomer};
     SyncKind(kind, progress, client, rowQuery, detailQuery);
 }
 
@@ -351,6 +361,8 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
                                 RowVersionFromBytes(rowQuery.AsBytes("bRowversion"))});
 
         TRpcItems items(client);
+        TZelContactWriter writer(items, keyMap, state_.*kind.Unanswered, userFields_,
+                                 {settings_.SelectedContactGroup, currentUser_.ID}, std::string(kind.LogName), log_);
         const auto count = static_cast<std::int32_t>(selected.size());
         for (std::int32_t i = 0; !progress.Finished() && i < count; ++i) {
             progress.SetMax(count);
@@ -365,7 +377,7 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
                 if (rowQuery.RowCount() != 1)
                     throw EZelSyncContactError("Cannot read " + std::string(kind.Name) + " id \"" +
                                                std::to_string(row.Key) + "\" from database.");
-                (this->*kind.Map)(items, rowQuery, keyMap, detailQuery);
+                SyncContact(kind, writer, row.Key, rowQuery, detailQuery);
             } catch (...) {
                 const std::exception_ptr error = std::current_exception();
                 // An abort is no failure of the contact's, whatever the call that it broke off says; nor is a key
@@ -389,6 +401,7 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
                     reached = std::max(reached, row.RowVersion);
                     throw;
                 }
+                // The second line of a contact passed over; SyncContact says why there are two.
                 LogError(prefix + "error: " + message);
                 if (hooks_.ContactFailed) hooks_.ContactFailed(message);
             }
@@ -408,4 +421,18 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
     else
         state_.UnwrittenPairs.erase(std::string(kind.MapFile));
     if (failure) std::rethrow_exception(failure);
+}
+
+void TZelSyncPass::SyncContact(const TKind& kind, TZelContactWriter& writer, std::int32_t key,
+                               const TZelSyncQuery& rowQuery, TZelSyncQuery& detailQuery) {
+    try {
+        writer.Write(key, kind.ReadContact(rowQuery, detailQuery));
+    } catch (const std::exception& e) {
+        // Every failure of a contact is logged here, also one that then ends the pass, so that the log names the
+        // contact at which an outage struck. SyncKind logs the same line once more for a contact that it passes
+        // over, so such a contact stands twice in the log: that is the form of the log that administrators know,
+        // and dropping either line changes what they read. Keep both.
+        LogError(std::string(kind.LogName) + " with the KRV ID [" + std::to_string(key) + "] error: " + e.what());
+        throw;
+    }
 }

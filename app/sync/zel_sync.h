@@ -34,12 +34,11 @@
 #include "app/sync/zel_syncdatabase.h"
 #include "app/sync/zel_synclog.h"
 #include "jobbase/zel_jobprogress.h"
-#include "rpc/api/rpc_itemslib_types.h"
 #include "rpc/api/rpc_userfieldslib_types.h"
 #include "rpc/api/rpc_userslib_types.h"
 
-class TRpcItems;
 class TRpcUserFields;
+class TZelContactWriter;
 class TZelLogFile;
 class TZelRpcClient;
 
@@ -114,31 +113,23 @@ public:
     // ends. The groupware client is aborted by its pool.
     void Abort() noexcept;
 
+private:
+    struct TKind;
     // The steps, in the order of a pass.
     TRpcUserInfo ReadCurrentUser(TZelJobProgress& progress, TZelRpcClient& client);
     void EnsureUserFields(TZelRpcClient& client);
     // False when the server refused the field; order then stays as it was.
     static bool CreateUserField(TRpcUserFields& userFields, const std::string& name, const std::string& description,
                                 TRpcUserFieldKinds kinds, TRpcUserFieldDataType dataType, std::int32_t& order);
-    static bool HasUserField(const rpc_userfieldslib_types::TRpcUserFieldList& list, std::string_view name);
     void SyncSuppliers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                        TZelSyncQuery& detailQuery);
     void SyncCustomers(TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                        TZelSyncQuery& detailQuery);
-
-    // One contact: rowQuery stands on the key's row. Throws what failed, after logging it.
-    void SyncSupplier(TRpcItems& items, TZelSyncQuery& rowQuery, TZelSyncKeyMap& keyMap, TZelSyncQuery& detailQuery);
-    void SyncCustomer(TRpcItems& items, TZelSyncQuery& rowQuery, TZelSyncKeyMap& keyMap, TZelSyncQuery& detailQuery);
-    // Sets the value of a user field that the server defines; others are left out.
-    void SetItemUserField(TRpcDetailedItem& item, const std::string& name, const std::string& value) const;
-    // The same against the definitions in fields; the archive set-up fills its company contacts with it.
-    static void SetItemUserField(TRpcDetailedItem& item, const rpc_userfieldslib_types::TRpcUserFieldList& fields,
-                                 const std::string& name, const std::string& value);
-
-private:
-    struct TKind;
     void SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                   TZelSyncQuery& detailQuery);
+    // One contact: rowQuery stands on the key's row. Throws what failed, after logging it.
+    void SyncContact(const TKind& kind, TZelContactWriter& writer, std::int32_t key, const TZelSyncQuery& rowQuery,
+                     TZelSyncQuery& detailQuery);
     // True when the pass ends here: an update was installed, or the pass was aborted during the check.
     bool CheckAndInstallUpdate(TZelJobProgress& progress, TZelRpcClient& client);
     [[nodiscard]] bool Aborted();

@@ -1,0 +1,166 @@
+#include "app/sync/zel_contactwriter.h"
+
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "app/contacts/contact_item.h"
+#include "app/contacts/server_lock.h"
+#include "app/sync/zel_synclog.h"
+#include "foundation/zel_utils.h"
+#include "jobbase/zel_lang.h"
+#include "rpc/api/rpc_itemslib_intf.h"
+#include "rpc/zel_rpcerror.h"
+
+namespace {
+
+std::optional<std::string> UserFieldOf(const TRpcDetailedItem& item, std::string_view name) {
+    for (const rpc_itemslib_types::TRpcUserFieldItem& field : item.UserFields)
+        if (field.Name == name) return field.Value;
+    return std::nullopt;
+}
+
+} // namespace
+
+TZelContactWriter::TZelContactWriter(TRpcItems& items, TZelSyncKeyMap& keyMap, std::set<std::int32_t>& unanswered,
+                                     const rpc_userfieldslib_types::TRpcUserFieldList& userFields,
+                                     TZelContactTarget target, std::string logName, TZelLogFile* log)
+    : items_(items),
+      keyMap_(keyMap),
+      unanswered_(unanswered),
+      userFields_(userFields),
+      target_(target),
+      logName_(std::move(logName)),
+      log_(log) {}
+
+void TZelContactWriter::Log(const std::string& message, TZelLogLevel level) const {
+    if (log_ != nullptr) log_->LogWithLevel(message, level);
+}
+
+void TZelContactWriter::Apply(TRpcDetailedItem& item, const TZelContactRecord& record) const {
+    item.Protocol.Clear();
+    item.Remarks.Clear();
+    TRpcContactProperties& contact = item.Properties.Contact;
+    contact.Url = record.Url;
+    contact.Company = record.Company;
+    contact.Firstname = record.Firstname;
+    contact.Lastname = record.Lastname;
+    contact.Sex = record.Sex;
+    if (record.Title) contact.Title = *record.Title;
+    if (record.Callname) contact.Callname = *record.Callname;
+    if (record.Birthday) contact.Birthday = *record.Birthday;
+    contact.ComLinks = record.ComLinks;
+    for (const auto& [name, value] : record.UserFields) SetItemUserField(item, userFields_, name, value);
+}
+
+void TZelContactWriter::AddRemark(TRpcDetailedItem& item, const std::string& text) const {
+    TRpcProtocolItem entry;
+    entry.UserRef = target_.UserRef;
+    entry.Text = text;
+    item.Protocol.Add(std::move(entry));
+    item.Flags.Include(ifProtocol);
+}
+
+// A contact that shares a communication link with what the ERP rows make now and carries the same ERP key and kind
+// in its user fields. Nothing when the contact has no link or the server keeps no ERP key.
+std::optional<std::int32_t> TZelContactWriter::FindUnansweredNew(const TRpcDetailedItem& made) {
+    const std::optional<std::string> key = UserFieldOf(made, "KRVContactKey");
+    if (!key) return std::nullopt;
+    std::set<std::int32_t> seen;
+    for (const TRpcComLinkItem& link : made.Properties.Contact.ComLinks) {
+        for (const TRpcComLinkItem& found : items_.GetComLinkList(link.Text, TRpcComLinkKinds{link.Kind}, false)) {
+            if (!seen.insert(found.ItemRef).second) continue;
+            const TRpcDetailedItem candidate = items_.Get(found.ItemRef, false);
+            if (candidate.Kind == ikContact && UserFieldOf(candidate, "KRVContactKey") == key &&
+                UserFieldOf(candidate, "Kontakttyp") == UserFieldOf(made, "Kontakttyp"))
+                return candidate.ID;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TRpcDetailedItem> TZelContactWriter::ReadLocked(std::int32_t key, std::int32_t id,
+                                                              const std::string& prefix) {
+    try {
+        TRpcDetailedItem item = items_.Get(id, false);
+        try {
+            items_.Lock(item.ID);
+        } catch (const EZelRpcError&) {
+            // A lock of the program's own user was left by a pass that broke off between Lock and Unlock (the
+            // program killed, the line broken): no pass holds a lock beyond its contact and only one runs at a
+            // time. The lock is the user's to release, and the change would be lost if the contact were passed
+            // over for it. A lock of anybody else stays theirs.
+            const std::int32_t userRef = target_.UserRef;
+            if (userRef == 0 || item.LockData.LockState != lsLocked || item.LockData.UserRef != userRef) throw;
+            Log(prefix +
+                    "was still locked by this program's user from a pass that broke off; the lock is released "
+                    "and taken again",
+                llWarning);
+            try {
+                items_.Unlock(item.ID);
+            } catch (const EZelRpcError& e) {
+                // A server that frees such a lock only when the dead session expires: the pass ends before the
+                // contact, and the next one tries again.
+                throw std::runtime_error(prefix +
+                                         "is still locked by this program's user from a pass that broke off, and "
+                                         "the server keeps the lock: " +
+                                         e.what());
+            }
+            items_.Lock(item.ID);
+        }
+        return item;
+    } catch (const EZelRpcError& e) {
+        // Deleted on the server: made anew, under a new item id.
+        if (!RegExMatch(e.what(), R"(Item id \([0-9]+\) not found)")) throw;
+        keyMap_.Remove(key);
+        return std::nullopt;
+    }
+}
+
+void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record) {
+    const std::string prefix = logName_ + " with the KRV ID [" + std::to_string(key) + "] ";
+    if (unanswered_.contains(key)) {
+        if (!keyMap_.Find(key)) {
+            TRpcDetailedItem made;
+            SetContactDefaults(made, target_.Group);
+            Apply(made, record);
+            if (const std::optional<std::int32_t> id = FindUnansweredNew(made)) {
+                Log(prefix + "was created by a call whose answer never came: item id " + std::to_string(*id) +
+                        " is taken into the key map",
+                    llWarning);
+                keyMap_.Store(key, *id);
+            }
+        }
+        unanswered_.erase(key);
+    }
+
+    std::optional<TRpcDetailedItem> existing;
+    if (const std::optional<std::int32_t> id = keyMap_.Find(key)) existing = ReadLocked(key, *id, prefix);
+    if (existing) {
+        TRpcDetailedItem& item = *existing;
+        TServerLock<TRpcItems> lock(items_, item.ID, std::adopt_lock);
+        Apply(item, record);
+        AddRemark(item,
+                  ZelLangText("TZelMain.ContactUpdateRemark", "Dieser Kontakt wurde aus der KRV-Wawi aktualisiert."));
+        items_.Put(item);
+        lock.Release();
+        Log(prefix + "successfully updated", llMessage);
+        return;
+    }
+
+    TRpcDetailedItem item;
+    SetContactDefaults(item, target_.Group);
+    Apply(item, record);
+    AddRemark(item, ZelLangText("TZelMain.ContactImportRemark", "Dieser Kontakt wurde aus der KRV-Wawi importiert."));
+    std::int32_t id = 0;
+    try {
+        id = items_.New(item, false);
+    } catch (...) {
+        // Whether the server made the item is unknown: a refusal and a proxy's page are the same exception.
+        unanswered_.insert(key);
+        throw;
+    }
+    Log(prefix + "successfully created", llMessage);
+    keyMap_.Store(key, id);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// Puts the contact record of one ERP key onto the groupware server: the item that the key map names, read, locked,
+// overwritten and unlocked, or a new item whose id goes into the key map. One writer serves one kind of one pass.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app/sync/zel_contactmapping.h"
+#include "foundation/zel_logfile.h"
+#include "rpc/api/rpc_itemslib_types.h"
+#include "rpc/api/rpc_userfieldslib_types.h"
+
+class TRpcItems;
+class TZelSyncKeyMap;
+
+// Who the pass writes as and where its new contacts go.
+struct TZelContactTarget {
+    std::int32_t Group = 0;   // of a new contact
+    std::int32_t UserRef = 0; // of every protocol entry; 0 when unknown
+};
+
+class TZelContactWriter {
+public:
+    // unanswered holds the keys whose New got no answer; it is the pass's, kept from one pass to the next.
+    // userFields are the server's at the start of the pass: a value of any other field is left out. logName
+    // ("Supplier") begins the kind's log lines. Everything passed in outlives the writer; log may be null.
+    TZelContactWriter(TRpcItems& items, TZelSyncKeyMap& keyMap, std::set<std::int32_t>& unanswered,
+                      const rpc_userfieldslib_types::TRpcUserFieldList& userFields, TZelContactTarget target,
+                      std::string logName, TZelLogFile* log);
+
+    // Writes the contact of key. Throws what failed; a lock that was taken is released first.
+    void Write(std::int32_t key, const TZelContactRecord& record);
+
+private:
+    // The item of the map's id, read and locked; none when the server no longer has it, and the map then drops it.
+    std::optional<TRpcDetailedItem> ReadLocked(std::int32_t key, std::int32_t id, const std::string& prefix);
+    // The item that an earlier New of the contact made although its answer never came.
+    std::optional<std::int32_t> FindUnansweredNew(const TRpcDetailedItem& made);
+    // Empties what the mapping owns on every contact, new or existing, and puts the record there.
+    void Apply(TRpcDetailedItem& item, const TZelContactRecord& record) const;
+    void AddRemark(TRpcDetailedItem& item, const std::string& text) const;
+    void Log(const std::string& message, TZelLogLevel level) const;
+
+    TRpcItems& items_;
+    TZelSyncKeyMap& keyMap_;
+    std::set<std::int32_t>& unanswered_;
+    const rpc_userfieldslib_types::TRpcUserFieldList& userFields_;
+    TZelContactTarget target_;
+    std::string logName_;
+    TZelLogFile* log_;
+};
