@@ -793,40 +793,40 @@ std::vector<Link> Links(const json& item) {
     return links;
 }
 
+// Every column that the mapping reads, from the statements of the pass through the writer to the server's item; what
+// the mapping makes of each value is the table of contactmapping_test.cpp.
 TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     constexpr int email = clkEmail, fax = clkFax, letter = clkLetter, phone = clkPhone, mobile = clkMobile;
     constexpr int none = clcNone, invoice = clcInvoice, supplier = clcSupplier;
-    fake::Row first = Supplier(1, 10, std::string(70, 'A'));
-    first.insert({{"cWWW", std::string(300, 'w')},
+    fake::Row first = Supplier(1, 10, "Holz");
+    first.insert({{"cFirmenZusatz", "KG"},
+                  {"cWWW", std::string(300, 'w')},
                   {"cVorname", "  Hans \t"},
                   {"cNachname", "Meier"},
                   {"cAnrede", "Herrn und Frau"},
                   {"cStrasse", "Ring 5"},
                   {"cAdresszusatz", " Hinterhaus "},
+                  {"cPLZ", "10115"},
+                  {"cOrt", "Berlin"},
+                  {"cLand", "DE"},
                   {"cTelZentralle", "030 1"},
                   {"cTelDurchwahl", "030 2"},
+                  {"cFax", "030 3"},
                   {"cEMail", "info@holz.de"},
                   {"cUstid", "DE 123 456 789\r\n"}});
-    fake::Row second = Supplier(2, 11, "Zwei");
-    second.insert({{"cTelDurchwahl", "030 9"}, {"cOrt", "Berlin"}, {"cAnrede", "Frau Dr."}});
-    fake::Row third = Supplier(3, 12, "Drei");
-    third["cAnrede"] = "Firma";
-    erp.Suppliers = {first, second, third};
+    erp.Suppliers = {first};
     erp.Persons = {{{"kAnsprechpartner", "2"}, {"kLieferant", "1"}, {"cTel", "P2"}},
-                   {{"kAnsprechpartner", "1"}, {"kLieferant", "1"}, {"cMail", "p1@holz.de"}, {"cFax", " "}},
+                   {{"kAnsprechpartner", "1"}, {"kLieferant", "1"}, {"cMail", "p1@holz.de"}, {"cFax", "P1 Fax"}},
                    {{"kAnsprechpartner", "3"}, {"kKunde", "7"}, {"cMobil", "0170 7"}}};
-    erp.BankAccounts = {{{"kKontoDaten", "6"}, {"kLieferant", "1"}, {"cIBAN", "DE00"}},
-                        {{"kKontoDaten", "5"},
-                         {"kLieferant", "1"},
-                         {"cIBAN", "DE89 3704 0044\n0532 0130 00"},
-                         {"cBIC", "COBADEFFXXX"}}};
+    erp.BankAccounts = {
+        {{"kKontoDaten", "6"}, {"kLieferant", "1"}, {"cIBAN", "DE00"}},
+        {{"kKontoDaten", "5"}, {"kLieferant", "1"}, {"cIBAN", "DE89 3704 0044\n0532 0130 00"}, {"cBIC", "COBADEFFXXX"}},
+        {{"kKontoDaten", "7"}, {"kKunde", "7"}, {"cIBAN", "DE77"}}};
 
     fake::Row customer = Customer(7, 20, 2);
     customer.insert(
         {{"cGeburtstag", " 24.12.1970\r\n"}, {"cHRNr", "HRB 1234"}, {"cEbayName", "eva70"}, {"cWWW", "www.weiss.de"}});
-    fake::Row undated = Customer(8, 21, 1);
-    undated["cGeburtstag"] = "kein Datum";
-    erp.Customers = {customer, undated};
+    erp.Customers = {customer};
     fake::Row invoiceAddress = Address(1, 7, "Wei\xDF", 1);
     invoiceAddress.insert({{"cFirma", "Wei\xDF GmbH"},
                            {"cZusatz", "Zentrale"},
@@ -837,11 +837,11 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
                            {"cUSTID", "DE 111"}});
     fake::Row store = Address(2, 7, "Lager", 0);
     store["cStrasse"] = "Lager 2";
-    store.insert({{"cMail", "lager@weiss.de"}, {"cUSTID", "DE 222 333\n"}});
+    store.insert({{"cMail", "lager@weiss.de"}, {"cMobil", "0171 2"}, {"cUSTID", "DE 222 333\n"}});
     fake::Row other = Address(3, 7, "", 5);
     other["cStrasse"] = "";
     other["cFax"] = "040 9";
-    erp.Addresses = {invoiceAddress, store, other, Address(4, 8, "Ohne")};
+    erp.Addresses = {invoiceAddress, store, other};
     StartServer();
     ASSERT_EQ("", RunPass());
     ASSERT_TRUE(contactErrors.empty());
@@ -849,15 +849,17 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
 
     const json& holz = contacts["S1"];
     const json& person = holz["Properties"]["Contact"];
-    EXPECT_EQ(std::string(64, 'A'), person["Company"]);
+    EXPECT_EQ("Holz KG", person["Company"]);
     EXPECT_EQ(std::string(255, 'w'), person["Url"]);
     EXPECT_EQ("Hans", person["Firstname"]);
     EXPECT_EQ("Meier", person["Lastname"]);
     EXPECT_EQ(csMale, person["Sex"]);
-    EXPECT_EQ((std::vector<Link>{{letter, none, true, "Ring 5 Hinterhaus, , "},
+    EXPECT_EQ((std::vector<Link>{{letter, none, true, "Ring 5 Hinterhaus, 10115 Berlin, DE"},
                                  {phone, none, true, "030 1"},
                                  {phone, none, false, "030 2"},
+                                 {fax, none, true, "030 3"},
                                  {email, none, true, "info@holz.de"},
+                                 {fax, none, false, "P1 Fax"},
                                  {email, none, false, "p1@holz.de"},
                                  {phone, none, false, "P2"}}),
               Links(holz));
@@ -875,11 +877,6 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     EXPECT_EQ(TRpcItemFlags({ifRead, ifProtocol}).Mask(), holz["Flags"]);
     EXPECT_EQ("Kontakt ohne Namen", holz["Subject"]);
 
-    EXPECT_EQ((std::vector<Link>{{phone, none, true, "030 9"}}), Links(contacts["S2"]));
-    EXPECT_EQ(csFemale, contacts["S2"]["Properties"]["Contact"]["Sex"]);
-    EXPECT_EQ(csNone, contacts["S3"]["Properties"]["Contact"]["Sex"]);
-    EXPECT_EQ("(none)", UserField(contacts["S2"], "IBAN"));
-
     const json& weiss = contacts["C7"];
     const json& eva = weiss["Properties"]["Contact"];
     EXPECT_EQ("Wei\xC3\x9F GmbH Zentrale", eva["Company"]);
@@ -895,6 +892,7 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
                                   "e 1, 10115 Berlin, Deutschland"},
                                  {phone, invoice, true, "040 1"},
                                  {letter, supplier, false, "Lager 2, 10115 Berlin, Deutschland"},
+                                 {mobile, supplier, false, "0171 2"},
                                  {email, supplier, false, "lager@weiss.de"},
                                  {fax, none, false, "040 9"},
                                  {mobile, none, false, "0170 7"}}),
@@ -904,9 +902,9 @@ TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     EXPECT_EQ("K-7", UserField(weiss, "Kundennummer"));
     EXPECT_EQ("HRB1234", UserField(weiss, "Handelsregisternummer"));
     EXPECT_EQ("", UserField(weiss, "USt-IdNr")) << "the VAT id of the last address, which has none";
+    EXPECT_EQ("DE77", UserField(weiss, "IBAN"));
     EXPECT_EQ("False", UserField(weiss, "Belegabsender"));
     EXPECT_EQ("True", UserField(weiss, "Belegempfaenger"));
-    EXPECT_EQ(0.0, contacts["C8"]["Properties"]["Contact"]["Birthday"].get<double>());
 }
 
 } // namespace
