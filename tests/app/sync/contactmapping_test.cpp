@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/contacts/contact_item.h"
 #include "app/sync/zel_contactmapping.h"
 #include "foundation/datetime.h"
 
@@ -17,21 +18,21 @@ namespace {
 using Link = std::tuple<int, int, bool, std::string>; // Kind, Category, Preferred, Text
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
-// What a case expects; what it does not name is what a record holds when nothing is set.
-struct Contact {
-    std::string Url;
-    std::string Company;
-    std::string Firstname;
-    std::string Lastname;
-    TRpcContactSex Sex = csNone;
-    std::optional<std::string> Title;
-    std::optional<std::string> Callname;
-    std::optional<TDateTime> Birthday;
-    std::vector<Link> Links;
-    Fields UserFields;
-};
+TRpcComLinkList ComLinks(const std::vector<Link>& links) {
+    TRpcComLinkList list;
+    for (const auto& [kind, category, preferred, text] : links)
+        AddComLink(list, static_cast<TRpcComLinkKind>(kind), static_cast<TRpcComLinkCategory>(category), preferred,
+                   text);
+    return list;
+}
 
-void ExpectRecord(const Contact& expected, const TZelContactRecord& actual) {
+std::vector<Link> Links(const TRpcComLinkList& list) {
+    std::vector<Link> links;
+    for (const TRpcComLinkItem& link : list) links.emplace_back(link.Kind, link.Category, link.Preferred, link.Text);
+    return links;
+}
+
+void ExpectRecord(const TZelContactRecord& expected, const TZelContactRecord& actual) {
     EXPECT_EQ(expected.Url, actual.Url);
     EXPECT_EQ(expected.Company, actual.Company);
     EXPECT_EQ(expected.Firstname, actual.Firstname);
@@ -40,11 +41,31 @@ void ExpectRecord(const Contact& expected, const TZelContactRecord& actual) {
     EXPECT_EQ(expected.Title, actual.Title);
     EXPECT_EQ(expected.Callname, actual.Callname);
     EXPECT_EQ(expected.Birthday, actual.Birthday);
-    std::vector<Link> links;
-    for (const TRpcComLinkItem& link : actual.ComLinks)
-        links.emplace_back(link.Kind, link.Category, link.Preferred, link.Text);
-    EXPECT_EQ(expected.Links, links);
+    EXPECT_EQ(Links(expected.ComLinks), Links(actual.ComLinks));
     EXPECT_EQ(expected.UserFields, actual.UserFields);
+}
+
+// The user fields of a supplier and of a customer, in the order in which the mapping sets them.
+Fields SupplierFields(const std::string& key, const std::string& number, const std::string& vatId,
+                      const Fields& bank = {}) {
+    Fields fields{{"KRVContactKey", key}, {"Kontakttyp", "Lieferant"}, {"Lieferantennummer", number},
+                  {"USt-IdNr", vatId},    {"Belegabsender", "True"},   {"Belegempfaenger", "False"}};
+    fields.insert(fields.end(), bank.begin(), bank.end());
+    return fields;
+}
+
+Fields CustomerFields(const std::string& group, const std::string& key, const std::string& number,
+                      const std::string& register_, const std::string& vatId, const Fields& bank = {}) {
+    Fields fields{{"KRVContactGroup", group},
+                  {"KRVContactKey", key},
+                  {"Kontakttyp", "Kunde"},
+                  {"Kundennummer", number},
+                  {"Handelsregisternummer", register_},
+                  {"USt-IdNr", vatId},
+                  {"Belegabsender", "False"},
+                  {"Belegempfaenger", "True"}};
+    fields.insert(fields.end(), bank.begin(), bank.end());
+    return fields;
 }
 
 TDateTime Date(int year, int month, int day) {
@@ -54,7 +75,7 @@ TDateTime Date(int year, int month, int day) {
 struct SupplierCase {
     const char* Name;
     TErpSupplierRows Rows;
-    Contact Expected;
+    TZelContactRecord Expected;
 };
 
 TEST(ContactMapping, Suppliers) {
@@ -87,22 +108,16 @@ TEST(ContactMapping, Suppliers) {
           .Firstname = "Hans",
           .Lastname = "Meier",
           .Sex = csMale,
-          .Links = {{clkLetter, clcNone, true, "Ring 5 Hinterhaus, 10115 Berlin, DE"},
-                    {clkPhone, clcNone, true, "030 1"},
-                    {clkPhone, clcNone, false, "030 2"},
-                    {clkFax, clcNone, true, "030 3"},
-                    {clkEmail, clcNone, true, "info@holz.de"},
-                    {clkPhone, clcNone, false, "P2"},
-                    {clkEmail, clcNone, false, "p1@holz.de"},
-                    {clkMobile, clcNone, false, "0170 1"}},
-          .UserFields = {{"KRVContactKey", "1"},
-                         {"Kontakttyp", "Lieferant"},
-                         {"Lieferantennummer", "L-1"},
-                         {"USt-IdNr", "DE123456789"},
-                         {"Belegabsender", "True"},
-                         {"Belegempfaenger", "False"},
-                         {"IBAN", "DE89370400440532013000"},
-                         {"BIC", "COBADEFFXXX"}}}},
+          .ComLinks = ComLinks({{clkLetter, clcNone, true, "Ring 5 Hinterhaus, 10115 Berlin, DE"},
+                                {clkPhone, clcNone, true, "030 1"},
+                                {clkPhone, clcNone, false, "030 2"},
+                                {clkFax, clcNone, true, "030 3"},
+                                {clkEmail, clcNone, true, "info@holz.de"},
+                                {clkPhone, clcNone, false, "P2"},
+                                {clkEmail, clcNone, false, "p1@holz.de"},
+                                {clkMobile, clcNone, false, "0170 1"}}),
+          .UserFields =
+              SupplierFields("1", "L-1", "DE123456789", {{"IBAN", "DE89370400440532013000"}, {"BIC", "COBADEFFXXX"}})}},
         {"names and web address cut; a street alone keeps both separators; no bank data, no bank fields",
          {.Key = 2,
           .Web = std::string(300, 'w'),
@@ -116,13 +131,8 @@ TEST(ContactMapping, Suppliers) {
           .Firstname = std::string(64, 'F'),
           .Lastname = std::string(64, 'L'),
           .Sex = csFemale,
-          .Links = {{clkLetter, clcNone, true, "Weg 1, , "}},
-          .UserFields = {{"KRVContactKey", "2"},
-                         {"Kontakttyp", "Lieferant"},
-                         {"Lieferantennummer", ""},
-                         {"USt-IdNr", ""},
-                         {"Belegabsender", "True"},
-                         {"Belegempfaenger", "False"}}}},
+          .ComLinks = ComLinks({{clkLetter, clcNone, true, "Weg 1, , "}}),
+          .UserFields = SupplierFields("2", "", "")}},
         {"the direct line preferred without a central one; no postal link without a street; a blank IBAN left out",
          {.Key = 3,
           .Company = "Drei",
@@ -133,14 +143,8 @@ TEST(ContactMapping, Suppliers) {
           .DirectPhone = "030 9",
           .Bank = {.Iban = " \n", .Bic = "BIC3"}},
          {.Company = "Drei",
-          .Links = {{clkPhone, clcNone, true, "030 9"}},
-          .UserFields = {{"KRVContactKey", "3"},
-                         {"Kontakttyp", "Lieferant"},
-                         {"Lieferantennummer", ""},
-                         {"USt-IdNr", ""},
-                         {"Belegabsender", "True"},
-                         {"Belegempfaenger", "False"},
-                         {"BIC", "BIC3"}}}},
+          .ComLinks = ComLinks({{clkPhone, clcNone, true, "030 9"}}),
+          .UserFields = SupplierFields("3", "", "", {{"BIC", "BIC3"}})}},
     };
     for (const SupplierCase& test : cases) {
         SCOPED_TRACE(test.Name);
@@ -151,7 +155,7 @@ TEST(ContactMapping, Suppliers) {
 struct CustomerCase {
     const char* Name;
     TErpCustomerRows Rows;
-    Contact Expected;
+    TZelContactRecord Expected;
 };
 
 TEST(ContactMapping, Customers) {
@@ -196,21 +200,14 @@ TEST(ContactMapping, Customers) {
           .Title = "Dr.",
           .Callname = "eva70",
           .Birthday = Date(1970, 12, 24),
-          .Links = {{clkLetter, clcInvoice, true, "Hauptstr. 1, 10115 Berlin, Deutschland"},
-                    {clkPhone, clcInvoice, true, "040 1"},
-                    {clkLetter, clcSupplier, false, "Lager 2, Hamburg, "},
-                    {clkMobile, clcSupplier, false, "0171 2"},
-                    {clkEmail, clcSupplier, false, "lager@weiss.de"},
-                    {clkFax, clcNone, false, "040 9"},
-                    {clkMobile, clcNone, false, "0170 7"}},
-          .UserFields = {{"KRVContactGroup", "H\xE4ndler"},
-                         {"KRVContactKey", "7"},
-                         {"Kontakttyp", "Kunde"},
-                         {"Kundennummer", "K-7"},
-                         {"Handelsregisternummer", "HRB1234"},
-                         {"USt-IdNr", ""},
-                         {"Belegabsender", "False"},
-                         {"Belegempfaenger", "True"}}}},
+          .ComLinks = ComLinks({{clkLetter, clcInvoice, true, "Hauptstr. 1, 10115 Berlin, Deutschland"},
+                                {clkPhone, clcInvoice, true, "040 1"},
+                                {clkLetter, clcSupplier, false, "Lager 2, Hamburg, "},
+                                {clkMobile, clcSupplier, false, "0171 2"},
+                                {clkEmail, clcSupplier, false, "lager@weiss.de"},
+                                {clkFax, clcNone, false, "040 9"},
+                                {clkMobile, clcNone, false, "0170 7"}}),
+          .UserFields = CustomerFields("H\xE4ndler", "7", "K-7", "HRB1234", "")}},
         {"title and names cut; no date, no birthday; bank data stripped",
          {.Key = 8,
           .Callname = std::string(70, 'c'),
@@ -227,16 +224,7 @@ TEST(ContactMapping, Customers) {
           .Title = std::string(32, 'T'),
           .Callname = std::string(64, 'c'),
           .Birthday = TDateTime{},
-          .UserFields = {{"KRVContactGroup", ""},
-                         {"KRVContactKey", "8"},
-                         {"Kontakttyp", "Kunde"},
-                         {"Kundennummer", ""},
-                         {"Handelsregisternummer", ""},
-                         {"USt-IdNr", "DE999"},
-                         {"Belegabsender", "False"},
-                         {"Belegempfaenger", "True"},
-                         {"IBAN", "DE001234"},
-                         {"BIC", "BIC"}}}},
+          .UserFields = CustomerFields("", "8", "", "", "DE999", {{"IBAN", "DE001234"}, {"BIC", "BIC"}})}},
     };
     for (const CustomerCase& test : cases) {
         SCOPED_TRACE(test.Name);
