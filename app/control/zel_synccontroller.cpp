@@ -20,15 +20,25 @@
 #include "ui/zel_simplethread.h"
 #include "ui/zel_startjob.h"
 
-// What the pass's worker hands to the main thread: the row versions it reached and the message of the last failed
-// contact. The worker may outlive a switch-off by the rest of its step, so it holds this, not the controller.
+// What the pass's worker hands to the main thread: the row versions it reached, the message of the last failed
+// contact, and what the pass leaves for the next one. The worker may outlive a switch-off by the rest of its step,
+// so it holds this, not the controller, and everything here is under the lock.
 struct TZelSyncController::TPassShared {
     mutable std::mutex Lock;
     std::int64_t LastCustomerRowVersion = 0;
     std::int64_t LastSupplierRowVersion = 0;
     std::string LastSyncError;
-    // What a pass leaves for the next one; the main thread reads it when a pass starts and writes it when one ends.
+    // Kept by the worker once its pass has ended: an aborted pass ends after its main thread's part has run, and
+    // what it does until then belongs to the next pass too.
     TZelSyncState CarriedOver;
+    // When the last update check began.
+    std::int64_t LastUpdateCheck = 0;
+
+    void Keep(const TZelSyncState& ended) {
+        const std::lock_guard lock(Lock);
+        CarriedOver = ended;
+        LastUpdateCheck = ended.LastUpdateCheck;
+    }
 };
 
 namespace {
@@ -47,9 +57,9 @@ TZelSyncController::TZelSyncController(TZelRpcClientManager& pool, TZelSyncEnvir
       pool_(pool),
       environment_(std::move(environment)),
       settings_(std::move(settings)),
-      shared_(std::make_shared<TPassShared>()),
-      // The first pass that starts an hour after the program checks for an update.
-      lastUpdateCheck_(PerfCounter()) {
+      shared_(std::make_shared<TPassShared>()) {
+    // The first pass that starts an hour after the program checks for an update.
+    shared_->LastUpdateCheck = PerfCounter();
     synchronizeContacts_.setInterval(1000);
     connect(&synchronizeContacts_, &QTimer::timeout, this, [this] { SynchronizeContactsTimer(); });
     // Queued: the worker that reports a contact error goes on at once.
@@ -81,6 +91,7 @@ void TZelSyncController::TakeRowVersions(TSettings& settings) const {
 }
 
 void TZelSyncController::ForgetCarriedOver() {
+    const std::lock_guard lock(shared_->Lock);
     shared_->CarriedOver = TZelSyncState();
 }
 
@@ -196,9 +207,13 @@ void TZelSyncController::StartSyncPass() {
         if (self) Q_EMIT self->ContactFailed();
     };
 
-    auto pass = std::make_shared<TZelSyncPass>(std::move(settings), dataDir, lastUpdateCheck_, std::move(hooks),
-                                               environment_.Log);
-    pass->CarryOver(shared->CarriedOver);
+    std::shared_ptr<TZelSyncPass> pass;
+    {
+        const std::lock_guard lock(shared->Lock);
+        pass = std::make_shared<TZelSyncPass>(std::move(settings), dataDir, shared->LastUpdateCheck, std::move(hooks),
+                                              environment_.Log);
+        pass->CarryOver(shared->CarriedOver);
+    }
     auto thread = TZelRpcSimpleThread::Create(this, nullptr, pool_);
     // The bar shows the position among the contacts; the bytes of each call would overwrite it.
     thread->SetTransferProgress(false);
@@ -208,23 +223,21 @@ void TZelSyncController::StartSyncPass() {
     passWorker_ = StartJob(std::move(thread),
                            TZelJob<>{
                                .Position = 0,
-                               .OnDone =
-                                   [this, pass, shared](bool success) {
-                                       // The next pass checks for an update an hour after this one's check.
-                                       lastUpdateCheck_ = pass->State().LastUpdateCheck;
-                                       shared->CarriedOver = pass->State();
-                                       SyncPassTerminate(success);
-                                   },
-                               .OnFailed =
-                                   [this, pass](const std::exception_ptr& exception) {
-                                       lastUpdateCheck_ = pass->State().LastUpdateCheck;
-                                       SyncPassError(exception);
-                                   },
+                               .OnDone = [this](bool success) { SyncPassTerminate(success); },
+                               .OnFailed = [this](const std::exception_ptr& exception) { SyncPassError(exception); },
                            },
-                           [pass](TZelJobProgress& job, TZelRpcClient& client) {
+                           [pass, shared](TZelJobProgress& job, TZelRpcClient& client) {
                                // The database and the update are aborted as soon as the job is, whatever they wait on.
                                const std::stop_callback abortWaits(job.CancelToken(), [&pass] { pass->Abort(); });
-                               pass->SyncPassExecute(job, client);
+                               // Kept here, not in OnDone: after an abort OnDone runs while the pass still goes on.
+                               // The next pass checks for an update an hour after this one's check.
+                               try {
+                                   pass->SyncPassExecute(job, client);
+                               } catch (...) {
+                                   shared->Keep(pass->State());
+                                   throw;
+                               }
+                               shared->Keep(pass->State());
                            });
 }
 

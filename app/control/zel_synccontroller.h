@@ -135,7 +135,6 @@ private:
     QTimer synchronizeContacts_;
     int secondsLeft_ = 0;
     std::optional<TDateTime> nextRun_;
-    std::int64_t lastUpdateCheck_ = 0;
     bool active_ = false;
     bool running_ = false;
     bool suspended_ = false;
