@@ -125,7 +125,7 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
 }
 
 TZelMain::~TZelMain() {
-    // The status window and the tray may already be gone; what the switch-off says is for nobody.
+    // The status window has gone before the window: what the switch-off says is for nobody.
     tray_->StopShowing();
     StopWork();
     ZelMain = nullptr;
