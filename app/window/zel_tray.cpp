@@ -20,7 +20,6 @@
 #include "foundation/zel_utils.h"
 #include "jobbase/zel_folders.h"
 #include "jobbase/zel_lang.h"
-#include "ui/zel_baritem.h"
 #include "ui/zel_imagelist.h"
 #include "ui/zel_qstring.h"
 #include "ui/zel_skin.h"
