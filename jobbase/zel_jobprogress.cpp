@@ -57,3 +57,14 @@ bool TZelJobState::Cancel() {
     cancel_.request_stop();
     return false;
 }
+
+std::string ExceptionText(const std::exception_ptr& exception) {
+    try {
+        if (exception) std::rethrow_exception(exception);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+    return {};
+}

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -93,3 +94,6 @@ private:
     std::atomic<bool> stopAfterStep_{false};
     std::stop_source cancel_;
 };
+
+// The message of a failure that a job ended with, as a dialog, the status window and the log show it.
+std::string ExceptionText(const std::exception_ptr& exception);

@@ -13,6 +13,7 @@
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_session.h"
+#include "app/window/zel_tray.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
@@ -117,7 +118,7 @@ int main(int argc, char* argv[]) {
             if (!TZelData::CheckOperatingSystem()) return 0;
             auto status = std::make_unique<TZelStatus>();
             ZelStatus = status.get();
-            status->SetTrayGeometry([&window] { return window->TrayIcon().geometry(); });
+            status->SetTrayGeometry([&window] { return window->Tray().Icon().geometry(); });
             status->ResetStatus(ZelLangText("TZelMain.Inactive", "KRV-Fenwix ist inaktiv."));
 
             window->ShowOrStart();

@@ -15,12 +15,14 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/control/zel_synccontroller.h"
 #include "app/window/zel_contactfilter.h"
 #include "app/window/zel_contactgroups.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_page_helpers.h"
 #include "app/window/zel_pages.h"
 #include "app/window/zel_session.h"
+#include "app/window/zel_tray.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_logfile.h"
 #include "foundation/zel_utils.h"
@@ -48,20 +50,33 @@ QWidget* NewEmptyPage(const char* name, QWidget* parent) {
 } // namespace
 
 TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
-    : TZelForm(nullptr), pool_(pool), place_(place), passShared_(NewPassShared()) {
+    : TZelForm(nullptr), pool_(pool), place_(place), logFile_(std::make_unique<TZelLogFile>()) {
     ZelMain = this;
     setObjectName(QStringLiteral("ZelMain"));
     setWindowTitle(AnsiToQString("Einstellungen für KRV-Fenwix"_ansi));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
 
-    instanceId_ = GenerateUniqueHash();
-    lastUpdateCheck_ = PerfCounter();
+    logFile_->SetDirectory(place_.DataDir / "Logs");
+    logFile_->SetMinLevel(llMessage);
+    logFile_->SetActive(true);
+    // Asked for the settings only once the pages below exist.
+    sync_ = std::make_unique<TZelSyncController>(pool_,
+                                                 TZelSyncEnvironment{
+                                                     .DataDir = place_.DataDir,
+                                                     .TempDir = ZelData->TempDir(),
+                                                     .ProgramDir = ZelData->ProgramDir(),
+                                                     .Deployment = ZelData->Deployment(),
+                                                     .InstanceId = GenerateUniqueHash(),
+                                                     .Log = logFile_.get(),
+                                                 },
+                                                 [this] { return GatherSettings(); });
+    tray_ = new TZelTray(*this, *sync_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    CreateMenus();
+    CreateMenuBar();
     layout->setMenuBar(menuBar_);
 
     panelMain_ = new QWidget(this);
@@ -98,22 +113,11 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
     // Shown modally, yet the tray and its menu stay usable beside it.
     setWindowModality(Qt::WindowModal);
 
-    synchronizeContacts_.setInterval(1000);
-    connect(&synchronizeContacts_, &QTimer::timeout, this, [this] { SynchronizeContactsTimer(); });
-    // Queued: the worker that reports a contact error goes on at once.
-    connect(this, &TZelMain::WMUser, this, &TZelMain::ShowSyncError, Qt::QueuedConnection);
-
-    CreateTray();
-
     session_ = new TZelSession(this);
     connect(session_, &TZelSession::EndSession, this, [this](bool ending) { SessionEnd(ending); });
-    connect(session_, &TZelSession::Suspend, this, [this] { Suspend(); });
-    connect(session_, &TZelSession::Resume, this, [this] { Resume(); });
+    connect(session_, &TZelSession::Suspend, sync_.get(), &TZelSyncController::Suspend);
+    connect(session_, &TZelSession::Resume, sync_.get(), &TZelSyncController::Resume);
 
-    logFile_ = std::make_unique<TZelLogFile>();
-    logFile_->SetDirectory(place_.DataDir / "Logs");
-    logFile_->SetMinLevel(llMessage);
-    logFile_->SetActive(true);
     Log("KRV-Fenwix started");
     connectionTestUpdater_.CheckForUpdate = ReleaseCheck();
 
@@ -121,23 +125,19 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
 }
 
 TZelMain::~TZelMain() {
-    destroying_ = true;
-    hoverTimer_.stop();
+    // The status window has gone before the window: what the switch-off says is for nobody.
+    tray_->StopShowing();
     StopWork();
     ZelMain = nullptr;
 }
 
 void TZelMain::StopWork() {
-    if (!stopped_ && SyncActive()) {
-        active_->setChecked(false);
-        dxBBActiveClick();
-    }
+    const bool first = !sync_->Stopped();
+    sync_->Stop();
     // Workers of the connection tests and the other jobs end here too, before what they use goes. Again at the
     // destruction: a worker whose message was open when the session ended could only end once that had closed.
     if (SimpleThreadManager != nullptr) SimpleThreadManager->AbortAll();
-    if (stopped_) return;
-    Log("KRV-Fenwix stopped");
-    stopped_ = true;
+    if (first) Log("KRV-Fenwix stopped");
 }
 
 void TZelMain::Log(const std::string& message) const {
@@ -151,7 +151,7 @@ TSettings TZelMain::GatherSettings() const {
     connectionPage_->TakeSettings(settings.Connection);
     contactFilter_->TakeSettings(settings.ContactFilter);
     settings.SelectedContactGroup = contactGroupPage_->SelectedContactGroup();
-    TakeRowVersions(settings);
+    sync_->TakeRowVersions(settings);
     settings.SkinFileName = skinFileName_;
     settings.SkinName = skinName_;
     return settings;
@@ -160,7 +160,7 @@ TSettings TZelMain::GatherSettings() const {
 void TZelMain::LoadSettings() {
     TLoadedSettings loaded = ::LoadSettings(place_);
     settings_ = loaded.Settings;
-    StoreRowVersions(settings_);
+    sync_->StoreRowVersions(settings_);
 
     try {
         ApplySkin(settings_.SkinFileName, settings_.SkinName);
@@ -228,11 +228,11 @@ void TZelMain::SaveSettings() {
     if (settingsPage_->ResetSync()->isChecked()) {
         settingsPage_->ResetSync()->setChecked(false);
         ResetSynchronisation(settings, place_.DataDir);
-        ForgetCarriedOver();
+        sync_->ForgetCarriedOver();
     }
     ::SaveSettings(settings, place_);
     settings_ = settings;
-    StoreRowVersions(settings_);
+    sync_->StoreRowVersions(settings_);
 }
 
 void TZelMain::UpdateCaption() {
@@ -271,31 +271,28 @@ void TZelMain::ShowOrStart() {
         !databasePage_->Password()->text().isEmpty();
     if (complete) {
         const bool activate = settingsPage_->AutoActivate()->isChecked();
-        if (activate != SyncActive()) {
-            active_->setChecked(activate);
-            dxBBActiveClick();
-        }
+        if (activate != sync_->Active()) sync_->SetActive(activate);
     } else if (!isVisible()) {
         exec();
     }
 }
 
 bool TZelMain::WorkerNeedsWindow() const {
-    // The pass's worker belongs to the window too, yet runs on while the window is closed.
-    return SimpleThreadManager != nullptr && SimpleThreadManager->HasThreadsOfOwner(this) && !SyncActive();
+    // The pass's worker is the controller's: it runs on while the window is closed.
+    return SimpleThreadManager != nullptr && SimpleThreadManager->HasThreadsOfOwner(this);
 }
 
 void TZelMain::closeEvent(QCloseEvent* event) {
-    if (closing_) {
-        closing_ = false;
-    } else if (WorkerNeedsWindow()) {
-        // A connection test, a list that is being loaded or the set-up still needs the window; its result would
-        // otherwise appear with no window behind it.
-        event->ignore();
-        return;
-    } else if (settings_.InitialSetup) {
+    // Once the program ends, the window goes whatever still runs.
+    if (!terminating_) {
+        if (WorkerNeedsWindow()) {
+            // A connection test, a list that is being loaded or the set-up still needs the window; its result would
+            // otherwise appear with no window behind it.
+            event->ignore();
+            return;
+        }
         // Closing the set-up ends the program.
-        Terminate();
+        if (settings_.InitialSetup) Terminate();
     }
     event->accept();
     done(QDialog::Rejected);
@@ -324,10 +321,7 @@ void TZelMain::reject() {
 
 void TZelMain::Terminate() {
     terminating_ = true;
-    if (isVisible()) {
-        closing_ = true;
-        close();
-    }
+    if (isVisible()) close();
     // Every other modal window gives way too, so that the event loops under it unwind.
     CloseAllDialogsForGood();
     if (ZelStatus != nullptr) ZelStatus->hide();
@@ -345,28 +339,11 @@ void TZelMain::SessionEnd(bool ending) {
     // Everything that matters is done before this returns: a system that announced the end may end the process
     // as soon as it has, with no more turns of the event loop.
     Log("The session ends");
-    FinishPassGently();
+    sync_->FinishPassGently();
     if (SimpleThreadManager != nullptr) SimpleThreadManager->EndSession(true);
     StopWork();
     if (ZelData != nullptr) ZelData->RemoveTempDir();
     Terminate();
-}
-
-void TZelMain::Suspend() {
-    suspended_ = true;
-}
-
-void TZelMain::Resume() {
-    if (!suspended_) return;
-    if (SyncActive()) {
-        // Every connection is made anew after sleep; the next pass follows after a full interval.
-        active_->setChecked(false);
-        dxBBActiveClick();
-        QCoreApplication::processEvents();
-        active_->setChecked(true);
-        dxBBActiveClick();
-    }
-    suspended_ = false;
 }
 
 void TZelMain::ApplicationException(const std::exception_ptr& exception) {

@@ -1,31 +1,22 @@
 #pragma once
 
 // The main window: the settings window, and the wiring of the program. It gathers the settings from its pages,
-// starts the jobs with copies of them, and shows what they report in the status window and the tray. Each page
-// lives in a file of its own; the tray and menus (zel_main_tray.cpp) and the synchronisation control
-// (zel_main_sync.cpp) are parts of this class kept apart by what they do.
+// starts the jobs with copies of them, and shows what they report. Each page lives in a file of its own. The
+// synchronisation's switch and countdown are the controller's (app/control), which reads the settings through the
+// window; the tray and the status window beside it show the controller's state (zel_tray.h). The window keeps the
+// program's order of ending: the synchronisation stopped, every worker ended, then the log.
 
-#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-
-#include <QPointer>
-#include <QSystemTrayIcon>
-#include <QTimer>
 
 #include "app/pagejobs/zel_connectiontests.h"
 #include "app/settings/settings.h"
 #include "app/settings/settings_file.h"
-#include "foundation/datetime.h"
 #include "ui/zel_form.h"
 
-class QAction;
-class QMenu;
 class QMenuBar;
 class QWidget;
 class TdxBarButtonEx;
@@ -39,12 +30,11 @@ class TZelRpcClientManager;
 class TZelSession;
 class TZelSettingsPage;
 class TZelSetupPage;
+class TZelSyncController;
+class TZelTray;
 struct TArchiveSetupOptions;
 struct TArchiveSetupResult;
 struct TInitialSetupData;
-class TZelSimpleThread;
-struct TZelSimpleThreadProgress;
-enum class TCountdownMoment;
 
 // The updater's part of the groupware connection test. CheckForUpdate runs in the test's worker once the server has
 // answered; the window starts with the updater's check of the release list. UpdateApplication runs in the main
@@ -79,14 +69,9 @@ public:
     void LoadSettings();
     void SaveSettings();
 
-    // The synchronisation switch and its countdown.
-    void dxBBActiveClick();
-    void SynchronizeContactsTimer();
-    void ApplyRpcClientSettings();
-    void StartSyncPass();
-    void ShowSyncError();
-    [[nodiscard]] bool SyncActive() const;
-    [[nodiscard]] bool SyncRunning() const { return syncRunning_; }
+    // The synchronisation's switch and countdown, and the tray that shows them.
+    [[nodiscard]] TZelSyncController& Sync() const { return *sync_; }
+    [[nodiscard]] TZelTray& Tray() const { return *tray_; }
 
     // The contact pages load their lists when they are opened: the ERP's customer groups and categories, and the
     // groupware's groups.
@@ -110,66 +95,35 @@ public:
     [[nodiscard]] TZelSetupPage& SetupPage() const { return *setupPage_; }
     [[nodiscard]] TZelSettingsPage& SettingsPage() const { return *settingsPage_; }
 
-    // The tray and the menus.
+    // What the menus choose: the skin and the language, which take effect and are stored at once, the "Info" box,
+    // and the settings window, which opens only while the synchronisation is off.
     void ApplySkin(std::string fileName, std::string skinName);
-    void ShowInfo();
-    void SwitchLanguage(const std::filesystem::path& fileName);
     void ChooseSkin(const std::string& fileName, const std::string& skinName);
-    void FillLanguageMenu();
-    void FillThemeMenu();
+    void SwitchLanguage(const std::filesystem::path& fileName);
+    void ShowInfo();
     void OpenSettings();
-    [[nodiscard]] QSystemTrayIcon& TrayIcon() { return *trayIcon_; }
-    [[nodiscard]] QMenu* TrayMenu() const { return trayMenu_; }
-    [[nodiscard]] bool MenuOpen() const { return menuOpen_; }
     [[nodiscard]] const std::string& SkinFileName() const { return skinFileName_; }
+    [[nodiscard]] const std::string& SkinName() const { return skinName_; }
     [[nodiscard]] TZelLogFile& LogFile() const { return *logFile_; }
 
 public Q_SLOTS:
     // Esc goes the way of the close box.
     void reject() override;
 
-Q_SIGNALS:
-    // A contact failed in the pass's worker; delivered queued to the main thread, so the worker never waits.
-    void WMUser();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct TPassShared;
-    static std::shared_ptr<TPassShared> NewPassShared();
-    void StoreRowVersions(const TSettings& settings);
-    void TakeRowVersions(TSettings& settings) const;
-    // A reset of the synchronisation starts the key maps empty, without what a pass left for the next one.
-    void ForgetCarriedOver();
-
     // A worker of the window runs, and the window may not close before it has ended.
     [[nodiscard]] bool WorkerNeedsWindow() const;
     void UpdateCaption();
-    void CreateMenus();
-    void CreateTray();
-    void UpdateTrayHover();
-    void TrayActivated(QSystemTrayIcon::ActivationReason reason);
-    void TrayMenuPopup();
-    void TrayMenuCloseUp();
+    void CreateMenuBar();
     void PageChanging(int index);
     void SessionEnd(bool ending);
-    // Switches the synchronisation off and waits for every worker; once, whoever asks first: the end of the session
-    // or the destructor.
+    // Switches the synchronisation off for good and waits for every worker; the first call logs the program's
+    // stop: the end of the session or the destructor, whichever comes first.
     void StopWork();
-    // Lets a running pass end after its current contact, for a little while.
-    void FinishPassGently();
-    void Suspend();
-    void Resume();
-    void SetActive(bool active);
-    void SyncPassTerminate(bool success);
-    void SyncPassError(const std::exception_ptr& exception);
-    void SyncPassProgress(const TZelSimpleThreadProgress& progress);
-    // The time of the next pass and the countdown to it, in full.
-    void ShowNextRun(TCountdownMoment moment);
-    // The time of the last ShowNextRun, in the language in force.
-    [[nodiscard]] std::string NextRunText() const;
     void ShowProblems(const TLoadedSettings& loaded);
     void CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result);
     // The updater's check of the maker's release list, with the deployment's values.
@@ -191,28 +145,14 @@ private:
     TZelRpcClientManager& pool_;
     TSettingsPlace place_;
     std::unique_ptr<TZelLogFile> logFile_;
-    std::shared_ptr<TPassShared> passShared_;
-    // The running pass's worker, for a request to stop after its current contact.
-    std::weak_ptr<TZelSimpleThread> passWorker_;
+    std::unique_ptr<TZelSyncController> sync_;
 
     // What the window holds beside its controls.
     TSettings settings_;
-    std::string instanceId_;
     std::string skinFileName_ = "VOLANDRIX.skinres";
     std::string skinName_ = "VOLANDRIX";
-    bool closing_ = false;
+    // The program ends: every close is let through, and nothing opens any more.
     bool terminating_ = false;
-    bool destroying_ = false;
-    // The synchronisation and every worker have ended for good (StopWork).
-    bool stopped_ = false;
-    bool syncRunning_ = false;
-    bool menuOpen_ = false;
-    bool mouseOverTray_ = false;
-    bool suspended_ = false;
-    std::int64_t lastUpdateCheck_ = 0;
-    // The time of the next pass that the status window shows, once it shows one.
-    std::optional<TDateTime> nextRun_;
-    int secondsLeft_ = 0;
 
     // The window.
     QMenuBar* menuBar_ = nullptr;
@@ -226,21 +166,10 @@ private:
     TZelContactFilter* contactFilter_ = nullptr;
     TZelContactGroupPage* contactGroupPage_ = nullptr;
     TdxBarButtonEx* saveAndClose_ = nullptr;
-
-    // The tray and its menu.
-    QSystemTrayIcon* trayIcon_ = nullptr;
-    QMenu* trayMenu_ = nullptr;
-    QAction* active_ = nullptr;
-    QAction* settingsAction_ = nullptr;
-    QMenu* languageMenu_ = nullptr;
-    QMenu* themeMenu_ = nullptr;
-    QAction* infoAction_ = nullptr;
-    QAction* exitAction_ = nullptr;
-    QTimer hoverTimer_;
+    TZelTray* tray_ = nullptr;
 
     TZelConnectionTestUpdater connectionTestUpdater_;
 
-    QTimer synchronizeContacts_;
     TZelSession* session_ = nullptr;
 };
 

@@ -14,6 +14,7 @@
 
 #include "app/archive/archive_setup.h"
 #include "app/archive/initial_setup.h"
+#include "app/control/zel_synccontroller.h"
 #include "app/erp/erp_settings.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
@@ -135,7 +136,7 @@ TArchiveSetupOptions TZelMain::ArchiveSetupOptions() const {
 }
 
 void TZelMain::SetupKrvArchive() {
-    ApplyRpcClientSettings();
+    sync_->ApplyRpcClientSettings();
     const TArchiveSetupOptions options = ArchiveSetupOptions();
     Log("Archive set-up started");
     StartJob(

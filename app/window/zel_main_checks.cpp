@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/control/zel_countdown.h"
+#include "app/control/zel_synccontroller.h"
 #include "app/erp/erp_settings.h"
 #include "app/pagejobs/zel_connectiontests.h"
 #include "app/update/zel_update.h"
-#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_page_helpers.h"
@@ -69,7 +70,7 @@ void TZelMain::CheckDatabase() {
 }
 
 void TZelMain::cxButtonTestConnectionClick() {
-    ApplyRpcClientSettings();
+    sync_->ApplyRpcClientSettings();
     CheckConnection();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/control/zel_synccontroller.h"
 #include "app/erp/erp_settings.h"
 #include "app/pagejobs/zel_contactlists.h"
 #include "app/window/zel_contactfilter.h"
@@ -21,7 +22,7 @@ void TZelMain::PageChanging(int index) {
     if (page == contactFilterPage_) {
         LoadKrvData();
     } else if (page == contactGroupPage_) {
-        ApplyRpcClientSettings();
+        sync_->ApplyRpcClientSettings();
         UpdateGroups();
     }
 }

@@ -67,14 +67,3 @@ void AddRow(QGridLayout& grid, int row, QLabel* label, QWidget* control) {
     grid.addWidget(label, row, 0);
     grid.addWidget(control, row, 1);
 }
-
-std::string ExceptionText(const std::exception_ptr& exception) {
-    try {
-        if (exception) std::rethrow_exception(exception);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown exception";
-    }
-    return {};
-}

@@ -2,7 +2,6 @@
 
 // What the pages of the settings window share in building their controls.
 
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -21,6 +20,3 @@ QLineEdit* NewTextEdit(QWidget* parent, const char* name, int maxLength = 32767)
 QLineEdit* NewPasswordEdit(QWidget* parent, const char* name, int maxLength = 32767);
 // A row of the grid: caption, then the control, which the caption's accelerator focuses.
 void AddRow(QGridLayout& grid, int row, QLabel* label, QWidget* control);
-
-// The message of a failure that a job ended with, as its dialog shows it.
-std::string ExceptionText(const std::exception_ptr& exception);

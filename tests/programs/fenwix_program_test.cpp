@@ -277,6 +277,15 @@ TEST_P(FenwixInterrupted, LosesNoContactAndResumesWithTheUnfinishedOne) {
         ASSERT_TRUE(fenwix->WaitForExit(60s));
         if (interruption.Signal == SIGTERM) {
             EXPECT_EQ(fenwix->ExitCode(), 0);
+            // The pass ends after its contact, then the synchronisation goes off, then the program ends.
+            const std::string log = Log();
+            const auto ends = log.find("The session ends");
+            const auto off = log.find("Synchronization deactivated", ends);
+            const auto finished = log.find("Synchronization finished", ends);
+            ASSERT_NE(ends, std::string::npos) << log;
+            EXPECT_LT(finished, off) << log;
+            EXPECT_LT(off, log.find("KRV-Fenwix stopped", off)) << log;
+            EXPECT_NE(log.find("KRV-Fenwix stopped", off), std::string::npos) << log;
         }
     } else {
         ASSERT_TRUE(WaitForFailure()) << Log();

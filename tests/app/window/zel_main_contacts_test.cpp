@@ -27,16 +27,19 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 
+#include "app/control/zel_countdown.h"
+#include "app/control/zel_synccontroller.h"
 #include "app/settings/settings_file.h"
 #include "app/window/zel_contactfilter.h"
 #include "app/window/zel_contactgroups.h"
-#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_pagetree.h"
+#include "app/window/zel_tray.h"
 #include "jobbase/zel_folders.h"
 #include "jobbase/zel_lang.h"
 #include "rpc/zel_rpcclientmanager.h"
+#include "tests/support/groupware_contacts.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/tds_peer.h"
 #include "tests/support/test_support.h"
@@ -91,21 +94,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
     }
 
-    // The state as a fresh server has it, with a group of a foreign work space and the user fields that tell a
-    // contact's kind and number.
-    void WriteGroupwareState() const {
-        json state{
-            {"profiles", {{{"ID", 1}, {"Name", "Administratoren"}, {"UserRefs", {1}}}}},
-            {"users", {{{"ID", 1}, {"ProfileRef", 1}, {"State", 1}, {"Username", "admin"}, {"Password", "admin"}}}},
-            {"groups",
-             {{{"ID", 1}, {"Name", "Allgemein"}, {"WorkSpace", 3}},
-              {{"ID", 2}, {"ParentRef", 1}, {"Name", "Kontakte"}, {"WorkSpace", 3}},
-              {{"ID", 4}, {"Name", "Fremd"}, {"WorkSpace", 4}}}},
-            {"userfields",
-             {{{"ID", 100}, {"Name", "Kontakttyp"}, {"Kinds", 256}, {"Order", 1}},
-              {{"ID", 101}, {"Name", "Kundennummer"}, {"Kinds", 256}, {"Order", 2}}}}};
-        std::ofstream(state_) << state.dump();
-    }
+    void WriteGroupwareState() const { std::ofstream(state_) << test::FreshGroupwareState().dump(); }
 
     void GroupwareRules(const std::string& rules) const { std::ofstream(control_) << rules; }
 
@@ -146,13 +135,13 @@ protected:
 
     // Switches the synchronisation on from the tray menu, which runs a pass at once, and off once it has ended.
     void RunPass() const {
-        auto* active = main_->TrayMenu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
+        auto* active = main_->Tray().Menu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
         ASSERT_NE(active, nullptr);
         active->trigger();
-        ASSERT_TRUE(main_->SyncActive());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->SyncRunning(); }, 120000));
+        ASSERT_TRUE(main_->Sync().Active());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->Sync().Running(); }, 120000));
         active->trigger();
-        ASSERT_FALSE(main_->SyncActive());
+        ASSERT_FALSE(main_->Sync().Active());
     }
 
     void ClickCell(QTreeWidget& tree, QTreeWidgetItem* item, int column) const {
@@ -164,22 +153,7 @@ protected:
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
     }
 
-    // The customers on the server by their ERP key, with the group that each contact was put in.
-    [[nodiscard]] std::map<int, int> ExportedCustomers() const {
-        std::ifstream file(state_);
-        const json server = json::parse(file);
-        std::map<int, int> customers;
-        for (const json& item : server.value("items", json::array())) {
-            std::string kind;
-            std::string key;
-            for (const json& field : item["UserFields"]) {
-                if (field["Name"] == "Kontakttyp") kind = field["Value"];
-                if (field["Name"] == "KRVContactKey") key = field["Value"];
-            }
-            if (kind == "Kunde") customers[std::stoi(key)] = item["GroupRef"];
-        }
-        return customers;
-    }
+    [[nodiscard]] std::map<int, int> ExportedCustomers() const { return test::ExportedCustomers(state_); }
 
     // The customers of the ERP whose group or category is one of those given.
     [[nodiscard]] std::set<int> ErpCustomers(const std::set<int>& groups, const std::set<int>& categories) const {
@@ -263,24 +237,13 @@ TEST_F(MainWindowPeers, ThePassBarShowsThePositionAmongTheContactsNotTheBytesOfA
     ASSERT_GE(suppliers, 2);
     auto* bar = status_->findChild<QProgressBar*>(QStringLiteral("cxProgressBar"));
     ASSERT_NE(bar, nullptr);
-    auto* active = main_->TrayMenu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
+    auto* active = main_->Tray().Menu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
     active->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return bar->maximum() == suppliers && bar->value() == 1; }, 30000))
         << bar->value() << " of " << bar->maximum() << ", " << bar->text().toStdString();
     EXPECT_EQ(bar->text().toStdString(), std::to_string(RoundHalfEven(100.0 / suppliers)) + "%");
     active->trigger(); // switching off ends the call that waits
-    EXPECT_FALSE(main_->SyncRunning());
-}
-
-TEST_F(MainWindowPeers, ASupplierThatBreaksEveryPassHoldsTheCustomersBackForThreePassesOnly) {
-    // The line breaks at every request that carries this supplier.
-    GroupwareRules(R"({"drop": ["RpcItems.New~bestellung@grosshandel-weissenfels.de"]})");
-    for (int pass = 1; pass <= 3; ++pass) {
-        RunPass();
-        EXPECT_TRUE(ExportedCustomers().empty()) << pass;
-    }
-    RunPass();
-    EXPECT_EQ(Keys(ExportedCustomers()), ErpCustomers({1, 2, 3, 4}, {}));
+    EXPECT_FALSE(main_->Sync().Running());
 }
 
 TEST_F(MainWindowPeers, TheChosenContactGroupReceivesNewContactsAndAnOutageKeepsIt) {

@@ -19,6 +19,7 @@
 #include <QTest>
 
 #include "app/archive/initial_setup.h"
+#include "app/control/zel_synccontroller.h"
 #include "app/settings/settings_file.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
@@ -177,9 +178,9 @@ TEST_F(SetupWindow, TheKeyFromAnEmptyDataFolderSetsUpBothSidesSavesTheSettingsAn
     EXPECT_EQ(saved.Settings.Connection.Password, "admin");
     EXPECT_EQ(saved.Settings.Interval, 5);
     EXPECT_TRUE(saved.Settings.AutoActivate);
-    EXPECT_TRUE(main_->SyncActive());
+    EXPECT_TRUE(main_->Sync().Active());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return main_->SettingsPage().isVisibleTo(pages) && !main_->SyncRunning(); }, 180000));
+        QTest::qWaitFor([&] { return main_->SettingsPage().isVisibleTo(pages) && !main_->Sync().Running(); }, 180000));
 
     const json server = json::parse(LoadFileToString(dir_ / "gw.json"));
     int archiveUsers = 0;

@@ -30,13 +30,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/control/zel_synccontroller.h"
 #include "app/settings/settings_file.h"
 #include "app/window/zel_contactfilter.h"
-#include "app/window/zel_countdown.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
 #include "app/window/zel_pages.h"
 #include "app/window/zel_session.h"
+#include "app/window/zel_tray.h"
 #include "jobbase/zel_folders.h"
 #include "jobbase/zel_lang.h"
 #include "rpc/zel_rpcclientmanager.h"
@@ -308,15 +309,15 @@ TEST_F(MainWindowTest, ASessionEndThatWasCalledOffLeavesTheProgramRunning) {
 
 TEST_F(MainWindowTest, TheTrayMenuOffersNeitherSwitchNorExitNorSettingsBesideTheWindow) {
     Open();
-    QMenu* menu = main_->TrayMenu();
+    QMenu* menu = main_->Tray().Menu();
     auto action = [&](const char* name) { return menu->findChild<QAction*>(QString::fromLatin1(name)); };
     Q_EMIT menu->aboutToShow();
     EXPECT_TRUE(action("dxBBActive")->isEnabled());
     EXPECT_TRUE(action("dxBBExit")->isEnabled());
     EXPECT_TRUE(action("dxBBSettings")->isEnabled());
-    EXPECT_TRUE(main_->MenuOpen());
+    EXPECT_TRUE(main_->Tray().MenuOpen());
     Q_EMIT menu->aboutToHide();
-    EXPECT_FALSE(main_->MenuOpen());
+    EXPECT_FALSE(main_->Tray().MenuOpen());
 
     main_->show();
     Q_EMIT menu->aboutToShow();
@@ -338,35 +339,44 @@ TSettings WithSilentGroupware() {
     return stored;
 }
 
-TEST_F(MainWindowTest, SwitchingOnRunsAPassAtOnceCountsDownAndShowsErrorsOnlyWhileOn) {
+// The tray and the status window show what the synchronisation does: the switch's picture, the start, a failed
+// pass's message, the countdown to the next pass, and the switch-off.
+TEST_F(MainWindowTest, TheTrayAndTheStatusWindowShowTheSwitchThePassAndTheCountdown) {
     Store(WithSilentGroupware());
     Open();
     auto* statusText = status_->findChild<QLabel*>(QStringLiteral("cxLabelStatus"));
     auto* progress = status_->findChild<QProgressBar*>(QStringLiteral("cxProgressBar"));
     auto* message = status_->findChild<QLabel*>(QStringLiteral("cxLabelMessage"));
-    auto* active = main_->TrayMenu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
+    auto* active = main_->Tray().Menu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
 
-    active->setChecked(true);
-    main_->dxBBActiveClick();
-    EXPECT_TRUE(main_->SyncRunning());
+    active->trigger();
+    EXPECT_TRUE(main_->Sync().Running());
     EXPECT_EQ(statusText->text(), QStringLiteral("Initialisiere..."));
-    EXPECT_EQ(main_->TrayIcon().icon().cacheKey(), ZelData->TrayIcon(1).cacheKey());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->SyncRunning(); }, 30000));
+    EXPECT_EQ(main_->Tray().Icon().icon().cacheKey(), ZelData->TrayIcon(1).cacheKey());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->Sync().Running(); }, 30000));
     EXPECT_TRUE(message->text().startsWith(QStringLiteral("Es ist ein Fehler aufgetreten: ")))
         << message->text().toStdString();
     EXPECT_TRUE(statusText->text().startsWith(QString::fromUtf8("Nächster Abgleich: ")))
         << statusText->text().toStdString();
     EXPECT_TRUE(statusText->text().endsWith(QStringLiteral(" Uhr.")));
     EXPECT_EQ(progress->text(), QStringLiteral("Noch 5 Minuten"));
+    // A tick of the countdown moves the bar on by a second.
+    main_->Sync().SynchronizeContactsTimer();
+    EXPECT_EQ(progress->value(), progress->maximum() - main_->Sync().SecondsLeft());
+    EXPECT_GT(progress->value(), 0);
 
-    active->setChecked(false);
-    main_->dxBBActiveClick();
+    active->trigger();
+    EXPECT_FALSE(main_->Sync().Active());
     EXPECT_EQ(statusText->text(), QStringLiteral("KRV-Fenwix ist inaktiv."));
-    EXPECT_EQ(main_->TrayIcon().icon().cacheKey(), ZelData->TrayIcon(0).cacheKey());
-    message->setText(QStringLiteral("-"));
-    Q_EMIT main_->WMUser(); // a contact error that arrives after the switch-off
-    QCoreApplication::processEvents();
-    EXPECT_EQ(message->text(), QStringLiteral("-"));
+    EXPECT_EQ(main_->Tray().Icon().icon().cacheKey(), ZelData->TrayIcon(0).cacheKey());
+
+    // Switched on without the menu, as the start does, the menu shows the check mark when it opens.
+    main_->Sync().SetActive(true);
+    active->setChecked(false);
+    Q_EMIT main_->Tray().Menu()->aboutToShow();
+    EXPECT_TRUE(active->isChecked());
+    Q_EMIT main_->Tray().Menu()->aboutToHide();
+    main_->Sync().SetActive(false);
 }
 
 // What the window set before a switch of the language follows the switch as well, and keeps its whole text: the
@@ -382,10 +392,8 @@ TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
     main_->ContactFilter().FillTree({}, {});
     auto* save = Child<QToolButton>("dxBBSaveAndCloseButton");
     auto* statusText = status_->findChild<QLabel*>(QStringLiteral("cxLabelStatus"));
-    auto* active = main_->TrayMenu()->findChild<QAction*>(QStringLiteral("dxBBActive"));
-    active->setChecked(true);
-    main_->dxBBActiveClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->SyncRunning(); }, 30000));
+    main_->Sync().SetActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main_->Sync().Running(); }, 30000));
     ASSERT_TRUE(statusText->text().startsWith(QString::fromUtf8("Nächster Abgleich: ")));
 
     auto roots = [filter] {
@@ -409,8 +417,7 @@ TEST_F(MainWindowTest, TextsSetBeforeASwitchOfTheLanguageFollowIt) {
         << statusText->text().toStdString();
     EXPECT_EQ(roots(), (std::vector<std::string>{"Gruppen", "Kategorien"}));
     EXPECT_GE(save->width(), save->sizeHint().width()) << save->text().toStdString();
-    active->setChecked(false);
-    main_->dxBBActiveClick();
+    main_->Sync().SetActive(false);
 }
 
 TEST_F(MainWindowTest, TheSettingsReachedFromTheSetUpKeepTheirCaptionThroughASwitchOfTheLanguage) {
@@ -437,27 +444,6 @@ TEST_F(MainWindowTest, TheDataModuleNamesTheWorkSpacePictures) {
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(0), 5);
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(4), 9);
     EXPECT_EQ(TZelData::GetWorkSpaceImageIndex(5), -1);
-}
-
-} // namespace
-
-namespace {
-
-TEST(Countdown, ShowsSecondsUpToTwoMinutesAndRoundedMinutesAbove) {
-    struct Case {
-        int Seconds;
-        TCountdownMoment Moment;
-        const char* Text;
-    };
-    for (const Case c :
-         {Case{300, TCountdownMoment::Tick, "Noch 5 Minuten"},
-          Case{150, TCountdownMoment::Tick, "Noch 2 Minuten"}, // 2.5 rounds to even
-          Case{210, TCountdownMoment::Tick, "Noch 4 Minuten"}, // 3.5 rounds to even
-          Case{121, TCountdownMoment::Tick, "Noch 2 Minuten"}, Case{120, TCountdownMoment::Tick, "Noch 120 Sekunden"},
-          Case{120, TCountdownMoment::Resume, "Noch 2 Minuten"}, Case{90, TCountdownMoment::Tick, "Noch 90 Sekunden"},
-          Case{1, TCountdownMoment::Tick, "Noch 1 Sekunde"}, Case{0, TCountdownMoment::Tick, "Noch 0 Sekunden"}}) {
-        EXPECT_EQ(CountdownText(c.Seconds, c.Moment), c.Text) << c.Seconds;
-    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/window/zel_countdown.h"
+#include "app/control/zel_countdown.h"
 
 #include <cmath>
 
