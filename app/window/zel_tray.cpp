@@ -1,7 +1,6 @@
 #include "app/window/zel_tray.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -262,22 +261,10 @@ void TZelTray::ShowProgress(const TZelSimpleThreadProgress& progress) {
         ZelStatus->ResetStatus(ZelLangText("TZelMain.NothingToDo", "Nichts zu tun."));
         return;
     }
-    std::string text = "0%";
-    if (progress.Max > 0) {
-        text = std::to_string(RoundHalfEven(100.0 * progress.Position / progress.Max)) + "%";
-    }
-    if (progress.Max > 262143 && progress.Position > 0 && progress.RateStartCounter > 0 && progress.RateCounter > 0 &&
-        progress.RateStartCounter != progress.RateCounter) {
-        const double seconds = PerfSecondsBetween(progress.RateStartCounter, progress.RateCounter);
-        if (seconds > 0) {
-            const auto rate = static_cast<std::int64_t>(std::llround(progress.Position / seconds));
-            const auto eta =
-                static_cast<std::uint32_t>(std::llround(seconds * progress.Max / progress.Position - seconds));
-            text += " (" + FormatByteSize(rate) + "/s " + FormatDuration(eta, false, false) + " ETA)";
-        } else {
-            text += " (" + FormatByteSize(0) + "/s " + FormatDuration(0, false, false) + " ETA)";
-        }
-    }
+    // The bar counts contacts, not bytes (the pass's worker reports no transfer and no rate), so it shows only how
+    // far the pass has come.
+    const std::string text =
+        progress.Max > 0 ? std::to_string(RoundHalfEven(100.0 * progress.Position / progress.Max)) + "%" : "0%";
     ZelStatus->SetProgressText(text);
     ZelStatus->SetStatusText(progress.Caption);
     ZelStatus->SetProgressMax(progress.Max);
