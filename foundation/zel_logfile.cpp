@@ -50,6 +50,22 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// Only the log's own day files are ever deleted: an administrator's "backup-2026.log", another program's
+// "apache.log" or a file that merely borrows a day's name share the folder and the extension, but not both the name
+// that the log gives its files and the header that it writes first into each of them.
+bool IsOwnDayFile(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    if (name.size() != 10 + kExtension.size() || !name.ends_with(kExtension)) return false;
+    for (std::size_t i = 0; i < 10; ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? name[i] != '-' : (name[i] < '0' || name[i] > '9')) return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string start(kHeader.size(), '\0');
+    in.read(start.data(), static_cast<std::streamsize>(start.size()));
+    return in && start == kHeader;
+}
+
 TDateTime LastWriteTime(const std::filesystem::path& file) {
     const auto written = std::chrono::file_clock::to_sys(std::filesystem::last_write_time(file));
     const auto local = platform::LocalTime(std::chrono::system_clock::to_time_t(
@@ -199,7 +215,8 @@ void TZelLogFile::DeleteOldFilesLocked(TDateTime olderThan) {
     ListFiles(directory_, "*" + std::string(kExtension), files);
     for (const auto& file : files) {
         try {
-            if (LastWriteTime(file).Days < olderThan.Days && !AnsiSameText(file.filename().string(), fileName_))
+            if (LastWriteTime(file).Days < olderThan.Days && !AnsiSameText(file.filename().string(), fileName_) &&
+                IsOwnDayFile(file))
                 DeleteFileSafe(file);
         } catch (const std::filesystem::filesystem_error&) { // NOLINT(bugprone-empty-catch): gone meanwhile
         }

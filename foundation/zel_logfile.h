@@ -1,8 +1,8 @@
 #pragma once
 
 // The program's log: one file per calendar day ("2026-12-14.log") in one folder, each message written at once as one
-// line per message line, files of the folder ending in ".log" deleted once they are older than 30 days. The first
-// line of a new file is "VOLANDRIX LogFile V1.0"; every other line reads
+// line per message line, its own day files deleted once they are older than 30 days. The first line of a new file is
+// "VOLANDRIX LogFile V1.0"; every other line reads
 //   [E000009 2026-12-14 14:03:07,250] text
 // with the level letter, the category mask in six hexadecimal digits and the time, whose ":" is the locale's time
 // separator. Every call may come from any thread: one lock serialises the writers, and a ticker thread of the log's
@@ -71,8 +71,9 @@ public:
     // Moves to the file of the clock's current day when it differs from the current one, and then deletes the old
     // files; true when it moved. The ticker calls it every second.
     bool CheckDayChange();
-    // Deletes the files of the folder ending in ".log" whose last write lies before olderThan, except the current
-    // day's file; a file that cannot be deleted stays.
+    // Deletes the log's own day files whose last write lies before olderThan, except the current day's file: those
+    // named by a day as the log names them that begin with its header. Any other file of the folder stays, whatever
+    // its name or age; so does a file that cannot be deleted.
     void DeleteOldFiles(TDateTime olderThan);
 
 private:

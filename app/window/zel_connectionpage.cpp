@@ -61,17 +61,17 @@ TZelConnectionPage::TZelConnectionPage(QWidget* parent) : QWidget(parent) {
     connectTimeout_ = NewSpinEdit(this, "cxSpinEditConnectTimeout", 0, 86400, 10);
     readTimeout_ = NewSpinEdit(this, "cxSpinEditReadTimeout", 0, 86400, 60);
     poolSize_ = NewSpinEdit(this, "cxSpinEditPoolSize", 1, 64, 4);
-    useEncryption_ = new QCheckBox(AnsiToQString("&Verschlüsselung verwenden"_ansi), this);
+    useEncryption_ = new QCheckBox(AnsiToQString("Ver&schlüsselung verwenden"_ansi), this);
     useEncryption_->setObjectName(QStringLiteral("cxCheckBoxUseEncryption"));
     useEncryption_->setChecked(true);
-    useCompression_ = new QCheckBox(AnsiToQString("Ko&mprimierung verwenden"), this);
+    useCompression_ = new QCheckBox(AnsiToQString("K&omprimierung verwenden"), this);
     useCompression_->setObjectName(QStringLiteral("cxCheckBoxUseCompression"));
 
     int row = 0;
     AddRow(*grid, row++, NewLabel(this, "cxLabelHost", "&Hostname/IP:"), host_);
     AddRow(*grid, row++, NewLabel(this, "cxLabelUsername", "&Benutzername:"), username_);
     AddRow(*grid, row++, NewLabel(this, "cxLabelPassword", "&Kennwort:"), password_);
-    QLabel* protocolLabel = NewLabel(this, "cxLabelProtocolKind", "Protoko&ll:");
+    QLabel* protocolLabel = NewLabel(this, "cxLabelProtocolKind", "P&rotokoll:");
     AddRow(*grid, row++, protocolLabel, Alone(this, protocolKind_));
     protocolLabel->setBuddy(protocolKind_);
     QLabel* portLabel = NewLabel(this, "cxLabelPort", "&Port:");

@@ -42,7 +42,7 @@ TZelSettingsPage::TZelSettingsPage(QWidget* parent) : QWidget(parent) {
     layout->addLayout(intervalRow);
 
     autoStart_ = NewCheckBox(this, "cxCheckBoxAutoStart",
-                             "Programm nach der Benut&zeranmeldung automatisch starten (Autostart)");
+                             "&Programm nach der Benutzeranmeldung automatisch starten (Autostart)");
     autoActivate_ =
         NewCheckBox(this, "cxCheckBoxAutoActivate", "S&ynchronisation nach dem Programmstart sofort aktivieren");
     syncContacts_ = NewCheckBox(this, "cxCheckBoxSyncContacts",

@@ -33,8 +33,8 @@ std::string Read(const std::filesystem::path& file) {
     return std::filesystem::exists(file) ? LoadFileToString(file) : std::string();
 }
 
-void SetAge(const std::filesystem::path& file, std::chrono::hours age) {
-    std::ofstream(file) << "old";
+void SetAge(const std::filesystem::path& file, std::chrono::hours age, const std::string& content) {
+    std::ofstream(file, std::ios::binary) << content;
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - age);
 }
 
@@ -119,18 +119,25 @@ TEST(LogFile, MovesToTheNextDaysFileWhenTheDayChangeIsNoticed) {
     EXPECT_EQ(Read(dir / "2026-12-16.log"), std::string(kHeader) + "[E000000 2026-12-16 00:00:01,000] third day\r\n");
 }
 
-TEST(LogFile, ActivationDeletesLogFilesOlderThanThirtyDays) {
+TEST(LogFile, ActivationDeletesOnlyItsOwnDayFilesOlderThanThirtyDays) {
     test::TempDir dir;
     const auto today = DecodeDateTime(Now());
     char todayName[32];
     std::snprintf(todayName, sizeof todayName, "%04d-%02d-%02d.log", today.Year, today.Month, today.Day);
 
     const auto day = std::chrono::hours(24);
-    SetAge(dir / "2020-01-01.log", 31 * day);
-    SetAge(dir / "any name.log", 31 * day);
-    SetAge(dir / "recent.log", 29 * day);
-    SetAge(dir / "notes.txt", 31 * day);
-    SetAge(dir / todayName, 31 * day); // the current day's file is never deleted
+    const std::string own = std::string(kHeader) + "[M000000 2020-01-01 10:00:00,000] text\r\n";
+    SetAge(dir / "2020-01-01.log", 31 * day, own);
+    SetAge(dir / "2020-01-02.log", 31 * day, std::string(kHeader)); // nothing logged after the header
+    SetAge(dir / "2020-02-01.log", 29 * day, own);
+    SetAge(dir / todayName, 31 * day, own); // the current day's file is never deleted
+    // Files that only share the folder and the extension, however old.
+    SetAge(dir / "backup-2026.log", 60 * day, own);
+    SetAge(dir / "apache.log", 60 * day, "127.0.0.1 - - GET /\n");
+    SetAge(dir / "2020-01-03.log", 60 * day, "an administrator's notes of that day\r\n");
+    SetAge(dir / "2020-01-04.log.log", 60 * day, own);
+    SetAge(dir / "x2020-01-05.log", 60 * day, own);
+    SetAge(dir / "notes.txt", 31 * day, own);
     std::filesystem::create_directory(dir / "folder.log");
 
     TZelLogFile log;
@@ -140,7 +147,9 @@ TEST(LogFile, ActivationDeletesLogFilesOlderThanThirtyDays) {
     std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         left.insert(entry.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"recent.log", "notes.txt", todayName, "folder.log"}));
+    EXPECT_EQ(left,
+              (std::set<std::string>{"2020-02-01.log", todayName, "backup-2026.log", "apache.log", "2020-01-03.log",
+                                     "2020-01-04.log.log", "x2020-01-05.log", "notes.txt", "folder.log"}));
 }
 
 TEST(LogFile, AFolderThatCannotBeMadeLeavesTheLogInactive) {
