@@ -440,6 +440,80 @@ TEST_P(SyncPass, ALockLeftByABrokenPassOfTheProgramsOwnUserLosesNoChange) {
     EXPECT_EQ("Dritte Firma", Contacts()["S2"]["Properties"]["Contact"]["Company"]);
 }
 
+// An answer that does not fit the question is the contact's failure and writes nothing: a Get that answers another
+// contact or a bare item, a New that answers no item id or another key's. A New so answered made its item, which
+// the next try of the contact finds instead of making a second one.
+TEST_P(SyncPass, AnAnswerThatDoesNotFitTheQuestionWritesNothing) {
+    fake::FiveSuppliers(erp);
+    for (fake::Row& row : erp.Suppliers) row["cEMail"] = "info@firma" + row["kLieferant"] + ".example";
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    std::int64_t rowVersion = 200;
+
+    for (const auto& [rule, failure] : std::vector<std::pair<std::string, std::string>>{
+             {"RpcItems.Get=other", "with item id"}, {"RpcItems.Get=bare", "with an item that is no contact"}}) {
+        SCOPED_TRACE(rule);
+        const json before = Server()["items"];
+        erp.Suppliers[0]["cFirma"] = "Neue Firma " + std::to_string(rowVersion);
+        erp.Suppliers[0]["bRowversion"] = Rv(++rowVersion);
+        StartServer({"--lie", rule});
+        ASSERT_EQ("", RunPass());
+        ASSERT_EQ(1U, contactErrors.size());
+        EXPECT_NE(std::string::npos, contactErrors[0].find(failure)) << contactErrors[0];
+        EXPECT_EQ(before, Server()["items"]);
+        EXPECT_TRUE(Server()["locks"].empty()) << Server()["locks"].dump();
+        contactErrors.clear();
+    }
+
+    int key = 5;
+    for (const auto& [rule, failure] : std::vector<std::pair<std::string, std::string>>{
+             {"RpcItems.New=0", "with 0, which is no item id"},
+             {"RpcItems.New=-7", "with -7, which is no item id"},
+             {"RpcItems.New=other", "which is the contact of the KRV ID [1]"}}) {
+        SCOPED_TRACE(rule);
+        ++key;
+        erp.Suppliers.push_back(Supplier(key, ++rowVersion, "Firma " + std::to_string(key)));
+        erp.Suppliers.back()["cEMail"] = "info@firma" + std::to_string(key) + ".example";
+        const auto pairs = KeyMap("SupplierSync.log");
+        StartServer({"--lie", rule});
+        ASSERT_EQ("", RunPass());
+        ASSERT_EQ(1U, contactErrors.size());
+        EXPECT_NE(std::string::npos, contactErrors[0].find(failure)) << contactErrors[0];
+        EXPECT_EQ(pairs, KeyMap("SupplierSync.log"));
+        contactErrors.clear();
+
+        // Changed again in the ERP, with an honest server: the item that the New made is taken, not made twice.
+        erp.Suppliers.back()["cFirma"] = "Firma " + std::to_string(key) + " neu";
+        erp.Suppliers.back()["bRowversion"] = Rv(++rowVersion);
+        StartServer();
+        ASSERT_EQ("", RunPass());
+        EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+        EXPECT_EQ(1, CopiesOnServer()["S" + std::to_string(key)]);
+        EXPECT_EQ("Firma " + std::to_string(key) + " neu",
+                  Contacts()["S" + std::to_string(key)]["Properties"]["Contact"]["Company"]);
+        ExpectMapsMatchServer();
+    }
+    for (const auto& [contact, copies] : CopiesOnServer()) EXPECT_EQ(1, copies) << contact;
+    EXPECT_EQ(8U, Server()["items"].size());
+}
+
+// Another user edits the contact on the server just before the pass locks it: the pass reads it under its lock, so
+// the Put keeps that edit.
+TEST_P(SyncPass, AnEditOnTheServerBeforeTheLockIsKept) {
+    fake::FiveSuppliers(erp);
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    erp.Suppliers[1]["cFirma"] = "Zweite Firma";
+    erp.Suppliers[1]["bRowversion"] = Rv(300);
+    StartServer({"--lie", "RpcItems.Lock=edit"});
+    ASSERT_EQ("", RunPass());
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+    const json contact = Contacts()["S2"];
+    EXPECT_EQ("Changed by another user", contact["Subject"]);
+    EXPECT_EQ("Zweite Firma", contact["Properties"]["Contact"]["Company"]);
+    EXPECT_TRUE(Server()["locks"].empty()) << Server()["locks"].dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, SyncPass,
                          testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"XmlRpc", pkXmlRpc},
                                          Protocol{"JsonRpc", pkJsonRpc}),
