@@ -735,8 +735,9 @@ TEST_P(SyncPassRpcp, ALostDatabaseConnectionLosesNoContact) {
     FiveSuppliers(erp);
     StartServer();
     fake::Database database(erp);
-    // 1: the selection, then two statements per supplier (its row, its contact persons, its bank data: three).
-    database.DropAt = 1 + 3 + 3 + 2; // within the third supplier
+    // 1 and 2: the highest row version and the selection, then three statements per supplier (its row, its contact
+    // persons, its bank data).
+    database.DropAt = 2 + 3 + 3 + 2; // within the third supplier
     EXPECT_EQ("Connection to the database lost", RunPass(&database));
     EXPECT_EQ(102, rowVersions.LastSupplierRowVersion);
     EXPECT_EQ(2U, Contacts().size());
@@ -1077,6 +1078,40 @@ TEST_P(SyncPassBothPeers, KeepsTheServerInStepWithTheDatabaseThroughOutagesOfEit
     EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
 }
 
+// The database is restored from an older backup: its row versions lie below the ones that the passes reached. Each
+// kind says so and starts from the beginning, and every contact stays one, with the database's data.
+TEST_P(SyncPassBothPeers, ADatabaseRestoredFromAnOlderBackupIsSynchronisedAgain) {
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    const auto before = Contacts();
+    rowVersions.LastSupplierRowVersion += 1000;
+    rowVersions.LastCustomerRowVersion += 1000;
+    const TZelSyncState stored = rowVersions;
+    ASSERT_NE(std::string::npos,
+              tds.Sql(R"(UPDATE "dbo"."tlieferant" SET cFirmenZusatz = 'Restauriert' WHERE kLieferant = 1)")
+                  .find(R"("count": 1)"));
+
+    ASSERT_EQ("", RunPass());
+    ASSERT_EQ(2U, contactErrors.size());
+    EXPECT_NE(std::string::npos, contactErrors[0].find("row version of the suppliers")) << contactErrors[0];
+    EXPECT_NE(std::string::npos, contactErrors[1].find("row version of the customers")) << contactErrors[1];
+    const std::string logText = LoadFileToString(dir / "Logs" / log.FileName());
+    EXPECT_NE(std::string::npos, logText.find("as after a restore from an older backup: every supplier is"));
+    ExpectServerHoldsTheDatabase();
+    const auto after = Contacts();
+    for (const auto& [key, item] : after) EXPECT_EQ(before.at(key)["ID"], item["ID"]) << key;
+    EXPECT_EQ(
+        "Gro\xC3\x9Fhandel Wei\xC3\x9F"
+        "enfels Restauriert",
+        after.at("S1")["Properties"]["Contact"]["Company"]);
+    EXPECT_LT(rowVersions.LastSupplierRowVersion, stored.LastSupplierRowVersion);
+    EXPECT_LT(rowVersions.LastCustomerRowVersion, stored.LastCustomerRowVersion);
+
+    contactErrors.clear();
+    ASSERT_EQ("", RunPass());
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, SyncPassBothPeers,
                          testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"XmlRpc", pkXmlRpc},
                                          Protocol{"JsonRpc", pkJsonRpc}),
@@ -1090,9 +1125,10 @@ std::string MapLine(std::int32_t key, std::int32_t id) {
 
 TEST_P(SyncPassRpcp, AFullDiskMakesNoContactTwiceAndItsPairsAreWrittenFirstOnceThereIsRoom) {
     FiveSuppliers(erp);
-    // A map already long enough that the limit falls into it, far above what the log of these passes grows to.
+    // A map already long enough that the limit falls into it, far above what the log of these passes grows to. Its
+    // items lie above the ids that the server hands out, as another key's item never is a new one.
     std::string filler;
-    for (std::int32_t key = 1000; key < 2000; ++key) filler += MapLine(key, key);
+    for (std::int32_t key = 1000; key < 2000; ++key) filler += MapLine(key, key + 100000);
     std::ofstream(dir / "SupplierSync.log", std::ios::binary) << filler;
     StartServer();
     {
