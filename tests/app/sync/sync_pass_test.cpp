@@ -870,6 +870,32 @@ std::vector<Link> Links(const json& item) {
 
 // Every column that the mapping reads, from the statements of the pass through the writer to the server's item; what
 // the mapping makes of each value is the table of contactmapping_test.cpp.
+// The windows switched to English between two passes: the ERP's birthday "24.12.1970" is no date in the English
+// short date format, but it is the ERP's own form, and the update keeps the birthday on the server.
+TEST_P(SyncPassRpcp, TheBirthdayStaysWhenTheWindowsSpeakAnotherLanguage) {
+    erp.Customers = {Customer(7, 20, 1)};
+    erp.Customers[0]["cGeburtstag"] = "24.12.1970";
+    erp.Addresses = {Address(1, 7, "Wei\xDF")};
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    const double birthday = EncodeDateTime({.Year = 1970, .Month = 12, .Day = 24}).Days;
+    EXPECT_DOUBLE_EQ(birthday, Contacts()["C7"]["Properties"]["Contact"]["Birthday"].get<double>());
+
+    const TLocaleFormats german = GetLocaleFormats();
+    TLocaleFormats english = german;
+    english.ShortDateFormat = "dd/mm/yyyy";
+    english.DateSeparator = '/';
+    SetLocaleFormats(english);
+    erp.Customers[0]["cEbayName"] = "eva70";
+    erp.Customers[0]["bRowversion"] = Rv(30);
+    const std::string failure = RunPass();
+    SetLocaleFormats(german);
+    ASSERT_EQ("", failure);
+    const json contact = Contacts()["C7"]["Properties"]["Contact"];
+    EXPECT_EQ("eva70", contact["Callname"]);
+    EXPECT_DOUBLE_EQ(birthday, contact["Birthday"].get<double>());
+}
+
 TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     constexpr int email = clkEmail, fax = clkFax, letter = clkLetter, phone = clkPhone, mobile = clkMobile;
     constexpr int none = clcNone, invoice = clcInvoice, supplier = clcSupplier;
