@@ -111,7 +111,13 @@ void TZelSyncController::SetActive(bool active) {
         } else {
             Q_EMIT Initializing();
         }
-        ApplyRpcClientSettings();
+        try {
+            ApplyRpcClientSettings();
+        } catch (...) {
+            // The switch is on and its countdown runs, so the tray shows it on; the caller shows the error.
+            Q_EMIT Switched(true);
+            throw;
+        }
         if (!suspended_) StartSyncPass();
         Q_EMIT Switched(true);
         Log("Synchronization activated");
@@ -175,7 +181,18 @@ void TZelSyncController::StartSyncPass() {
     if (running_) return;
     running_ = true;
     synchronizeContacts_.stop();
+    try {
+        RunSyncPass();
+    } catch (...) {
+        // No worker runs that would end the pass: it ends here, as a failed one, so that the countdown runs again
+        // and the next pass can start.
+        const std::exception_ptr failure = std::current_exception();
+        SyncPassTerminate(false);
+        SyncPassError(failure);
+    }
+}
 
+void TZelSyncController::RunSyncPass() {
     TSettings settings = settings_();
     TakeRowVersions(settings);
     const std::filesystem::path& dataDir = environment_.DataDir;

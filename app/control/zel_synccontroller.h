@@ -62,8 +62,8 @@ public:
 
     // The switch. On: the countdown's timer starts, the pool is configured and, unless the computer has just woken
     // up, a pass runs at once. Off: every worker of the program is aborted and waited for, and the pool is cancelled
-    // and reset. Throws when the pool cannot be configured (a client is still lent); the switch then stays on, the
-    // timer runs and no pass has started.
+    // and reset. Throws when the pool cannot be configured (a client is still lent); the switch then stays on (and
+    // says so through Switched), the timer runs and no pass has started.
     void SetActive(bool active);
     [[nodiscard]] bool Active() const { return active_; }
     // A pass runs; at most one does.
@@ -74,7 +74,8 @@ public:
 
     // The countdown's tick, every second while it runs: at zero the next pass starts.
     void SynchronizeContactsTimer();
-    // Runs a pass unless one runs.
+    // Runs a pass unless one runs. A pass that cannot start fails as a pass does: logged, shown, and the countdown
+    // runs again.
     void StartSyncPass();
     // Cancels, resets and configures the pool from the connection settings. Every groupware job of the program
     // calls it before it borrows a client; throws like the pool while a client is lent.
@@ -117,6 +118,8 @@ Q_SIGNALS:
 private:
     struct TPassShared;
 
+    // Sets up the pass's worker and starts it.
+    void RunSyncPass();
     void ShowSyncError();
     void SyncPassTerminate(bool success);
     void SyncPassError(const std::exception_ptr& exception);

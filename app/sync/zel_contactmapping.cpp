@@ -1,5 +1,7 @@
 #include "app/sync/zel_contactmapping.h"
 
+#include <algorithm>
+
 #include "app/contacts/contact_item.h"
 #include "foundation/ansi.h"
 
@@ -85,6 +87,18 @@ std::optional<TDateTime> ReadShortDate(std::string_view text, const TLocaleForma
     return EncodeDateTime(date);
 }
 
+// The ERP writes a birthday as day.month.year whatever language the windows speak; a text in the language's short
+// date format is taken too. Nothing for a text that is a date in neither.
+std::optional<TDateTime> ReadBirthday(std::string_view text, const TLocaleFormats& formats) {
+    if (std::count(text.begin(), text.end(), '.') == 2) {
+        TLocaleFormats erp = formats;
+        erp.ShortDateFormat = "dd.mm.yyyy";
+        erp.DateSeparator = '.';
+        if (std::optional<TDateTime> date = ReadShortDate(text, erp)) return date;
+    }
+    return ReadShortDate(text, formats);
+}
+
 // The phone, fax, mobile and e-mail links of a contact person, or of a customer's address.
 void AddPhoneLinks(TRpcComLinkList& links, const TErpPhoneRow& row, TRpcComLinkCategory category, bool preferred) {
     AddComLink(links, clkPhone, category, preferred, TrimText(row.Phone));
@@ -141,7 +155,7 @@ TZelContactRecord MapCustomer(const TErpCustomerRows& rows, const TLocaleFormats
     TZelContactRecord record;
     record.Url = Truncated(TrimText(rows.Web), 255);
     record.Callname = Truncated(TrimText(rows.Callname), 64);
-    record.Birthday = ReadShortDate(Stripped(TrimText(rows.Birthday)), formats).value_or(TDateTime{});
+    record.Birthday = ReadBirthday(Stripped(TrimText(rows.Birthday)), formats).value_or(TDateTime{});
 
     // The names come from the first address; its links are the preferred ones. The VAT id is the last address's.
     std::string vatId;

@@ -30,5 +30,5 @@ struct TZelContactRecord {
 };
 
 TZelContactRecord MapSupplier(const TErpSupplierRows& rows);
-// The birthday is read in formats' short date format.
+// The birthday is read as the ERP writes it (day.month.year) or in formats' short date format.
 TZelContactRecord MapCustomer(const TErpCustomerRows& rows, const TLocaleFormats& formats);

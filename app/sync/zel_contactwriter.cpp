@@ -7,6 +7,7 @@
 
 #include "app/contacts/contact_item.h"
 #include "app/contacts/server_lock.h"
+#include "app/sync/zel_sync.h"
 #include "app/sync/zel_synclog.h"
 #include "foundation/zel_utils.h"
 #include "jobbase/zel_lang.h"
@@ -19,6 +20,10 @@ std::optional<std::string> UserFieldOf(const TRpcDetailedItem& item, std::string
     for (const rpc_itemslib_types::TRpcUserFieldItem& field : item.UserFields)
         if (field.Name == name) return field.Value;
     return std::nullopt;
+}
+
+bool IsItemNotFound(const EZelRpcError& e) {
+    return RegExMatch(e.what(), R"(Item id \([0-9]+\) not found)");
 }
 
 } // namespace
@@ -72,7 +77,8 @@ std::optional<std::int32_t> TZelContactWriter::FindUnansweredNew(const TRpcDetai
         for (const TRpcComLinkItem& found : items_.GetComLinkList(link.Text, TRpcComLinkKinds{link.Kind}, false)) {
             if (!seen.insert(found.ItemRef).second) continue;
             const TRpcDetailedItem candidate = items_.Get(found.ItemRef, false);
-            if (candidate.Kind == ikContact && UserFieldOf(candidate, "KRVContactKey") == key &&
+            if (candidate.ID == found.ItemRef && candidate.Kind == ikContact &&
+                UserFieldOf(candidate, "KRVContactKey") == key &&
                 UserFieldOf(candidate, "Kontakttyp") == UserFieldOf(made, "Kontakttyp"))
                 return candidate.ID;
         }
@@ -80,42 +86,69 @@ std::optional<std::int32_t> TZelContactWriter::FindUnansweredNew(const TRpcDetai
     return std::nullopt;
 }
 
-std::optional<TRpcDetailedItem> TZelContactWriter::ReadLocked(std::int32_t key, std::int32_t id,
-                                                              const std::string& prefix) {
+bool TZelContactWriter::LockExisting(std::int32_t key, std::int32_t id, const std::string& prefix) {
     try {
-        TRpcDetailedItem item = items_.Get(id, false);
         try {
-            items_.Lock(item.ID);
-        } catch (const EZelRpcError&) {
+            items_.Lock(id);
+        } catch (const EZelRpcError& e) {
+            if (IsItemNotFound(e)) throw;
             // A lock of the program's own user was left by a pass that broke off between Lock and Unlock (the
             // program killed, the line broken): no pass holds a lock beyond its contact and only one runs at a
             // time. The lock is the user's to release, and the change would be lost if the contact were passed
             // over for it. A lock of anybody else stays theirs.
             const std::int32_t userRef = target_.UserRef;
-            if (userRef == 0 || item.LockData.LockState != lsLocked || item.LockData.UserRef != userRef) throw;
+            const TRpcDetailedItem held = items_.Get(id, false);
+            if (userRef == 0 || held.ID != id || held.LockData.LockState != lsLocked ||
+                held.LockData.UserRef != userRef)
+                throw;
             Log(prefix +
                     "was still locked by this program's user from a pass that broke off; the lock is released "
                     "and taken again",
                 llWarning);
             try {
-                items_.Unlock(item.ID);
-            } catch (const EZelRpcError& e) {
+                items_.Unlock(id);
+            } catch (const EZelRpcError& unlockError) {
                 // A server that frees such a lock only when the dead session expires: the pass ends before the
                 // contact, and the next one tries again.
                 throw std::runtime_error(prefix +
                                          "is still locked by this program's user from a pass that broke off, and "
                                          "the server keeps the lock: " +
-                                         e.what());
+                                         unlockError.what());
             }
-            items_.Lock(item.ID);
+            items_.Lock(id);
         }
-        return item;
+        return true;
     } catch (const EZelRpcError& e) {
         // Deleted on the server: made anew, under a new item id.
-        if (!RegExMatch(e.what(), R"(Item id \([0-9]+\) not found)")) throw;
+        if (!IsItemNotFound(e)) throw;
         keyMap_.Remove(key);
-        return std::nullopt;
+        return false;
     }
+}
+
+TRpcDetailedItem TZelContactWriter::ReadExisting(std::int32_t id) {
+    TRpcDetailedItem item = items_.Get(id, false);
+    // Written back, another item would carry this contact's data, and an item that lacks its kind and group (a bare
+    // answer) would wipe them on the server.
+    if (item.ID != id)
+        throw EZelSyncContactError("The server answered the request for item id " + std::to_string(id) +
+                                   " with item id " + std::to_string(item.ID) + "; nothing is written");
+    if (item.Kind != ikContact)
+        throw EZelSyncContactError("The server answered the request for item id " + std::to_string(id) +
+                                   " with an item that is no contact; nothing is written");
+    return item;
+}
+
+void TZelContactWriter::CheckNewId(std::int32_t id) const {
+    if (id <= 0)
+        throw EZelSyncContactError("The server answered the creation of the contact with " + std::to_string(id) +
+                                   ", which is no item id; nothing is written");
+    const TZelSyncLog& map = keyMap_.Map();
+    for (std::int32_t i = 0; i < map.Count(); ++i)
+        if (map.GetItem(i).Value == id)
+            throw EZelSyncContactError("The server answered the creation of the contact with item id " +
+                                       std::to_string(id) + ", which is the contact of the KRV ID [" +
+                                       std::to_string(map.GetItem(i).Key) + "]; nothing is written");
 }
 
 void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record) {
@@ -135,11 +168,12 @@ void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record)
         unanswered_.erase(key);
     }
 
-    std::optional<TRpcDetailedItem> existing;
-    if (const std::optional<std::int32_t> id = keyMap_.Find(key)) existing = ReadLocked(key, *id, prefix);
+    std::optional<std::int32_t> existing = keyMap_.Find(key);
+    if (existing && !LockExisting(key, *existing, prefix)) existing.reset();
     if (existing) {
-        TRpcDetailedItem& item = *existing;
-        TServerLock<TRpcItems> lock(items_, item.ID, std::adopt_lock);
+        TServerLock<TRpcItems> lock(items_, *existing, std::adopt_lock);
+        // Read only under the lock: what another user changed before it is then in what the Put sends back.
+        TRpcDetailedItem item = ReadExisting(*existing);
         Apply(item, record);
         AddRemark(item,
                   ZelLangText("TZelMain.ContactUpdateRemark", "Dieser Kontakt wurde aus der KRV-Wawi aktualisiert."));
@@ -156,8 +190,10 @@ void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record)
     std::int32_t id = 0;
     try {
         id = items_.New(item, false);
+        CheckNewId(id);
     } catch (...) {
-        // Whether the server made the item is unknown: a refusal and a proxy's page are the same exception.
+        // Whether the server made the item is unknown: a refusal and a proxy's page are the same exception, and an
+        // answer that is no new item id does not tell either.
         unanswered_.insert(key);
         throw;
     }

@@ -35,8 +35,12 @@ public:
     void Write(std::int32_t key, const TZelContactRecord& record);
 
 private:
-    // The item of the map's id, read and locked; none when the server no longer has it, and the map then drops it.
-    std::optional<TRpcDetailedItem> ReadLocked(std::int32_t key, std::int32_t id, const std::string& prefix);
+    // Locks the item of the map's id; false when the server no longer has it, and the map then drops it.
+    bool LockExisting(std::int32_t key, std::int32_t id, const std::string& prefix);
+    // The locked item of id; throws the contact's failure when the answer is another item or no contact.
+    TRpcDetailedItem ReadExisting(std::int32_t id);
+    // Throws the contact's failure when New's answer is no item id or the item of another key.
+    void CheckNewId(std::int32_t id) const;
     // The item that an earlier New of the contact made although its answer never came.
     std::optional<std::int32_t> FindUnansweredNew(const TRpcDetailedItem& made);
     // Empties what the mapping owns on every contact, new or existing, and puts the record there.

@@ -336,6 +336,7 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
         // The contacts of pairs that an earlier pass could not write exist on the server; no further contact is made
         // until the map holds them.
         if (unwritten != state_.UnwrittenPairs.end()) keyMap.Save();
+        StartAgainAfterARestore(kind, rowQuery);
         const std::string condition = "WHERE bRowversion > :LastRowversion" + kind.Condition(settings_);
         // The row version of the selection is what the kind advances to: a row edited during the pass comes again in
         // the next pass instead of moving the kind past the rows after it.
@@ -421,6 +422,25 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
     else
         state_.UnwrittenPairs.erase(std::string(kind.MapFile));
     if (failure) std::rethrow_exception(failure);
+}
+
+// A database restored from an older backup counts its row versions on from below the one that the kind reached, and
+// no row of it would be selected again until they passed it: the kind starts from the beginning then. Its key map
+// makes every contact that was exported before an update of its own item.
+void TZelSyncPass::StartAgainAfterARestore(const TKind& kind, TZelSyncQuery& rowQuery) {
+    rowQuery.Open("SELECT MAX(bRowversion) AS bRowversion FROM " + std::string(kind.Table) + ";", {});
+    // An empty table has none.
+    const std::string bytes = rowQuery.Eof() ? std::string() : rowQuery.AsBytes("bRowversion");
+    const std::int64_t highest = bytes.empty() ? 0 : RowVersionFromBytes(bytes);
+    std::int64_t& reached = state_.*kind.RowVersion;
+    if (highest >= reached) return;
+    const std::string message = "The highest row version of the " + std::string(kind.Name) + "s in the ERP database (" +
+                                std::to_string(highest) + ") is below the one synchronised last (" +
+                                std::to_string(reached) + "), as after a restore from an older backup: every " +
+                                std::string(kind.Name) + " is synchronised again";
+    LogWarning(message);
+    if (hooks_.ContactFailed) hooks_.ContactFailed(message);
+    reached = 0;
 }
 
 void TZelSyncPass::SyncContact(const TKind& kind, TZelContactWriter& writer, std::int32_t key,

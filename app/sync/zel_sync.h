@@ -90,7 +90,8 @@ struct TZelSyncHooks {
     // From any thread, once the pass is aborted: ends a running update check or download at once and refuses later
     // ones. Optional.
     std::function<void()> AbortUpdate;
-    // A contact failed and was passed over; message is what the status window shows. From the pass's thread.
+    // A contact failed and was passed over, or the pass met what the administrator must hear of (the database's row
+    // versions went back); message is what the status window shows. From the pass's thread.
     std::function<void(const std::string& message)> ContactFailed;
 };
 
@@ -127,6 +128,8 @@ private:
                        TZelSyncQuery& detailQuery);
     void SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                   TZelSyncQuery& detailQuery);
+    // Sets the kind's row version back to 0 when the database's highest is below it.
+    void StartAgainAfterARestore(const TKind& kind, TZelSyncQuery& rowQuery);
     // One contact: rowQuery stands on the key's row. Throws what failed, after logging it.
     void SyncContact(const TKind& kind, TZelContactWriter& writer, std::int32_t key, const TZelSyncQuery& rowQuery,
                      TZelSyncQuery& detailQuery);

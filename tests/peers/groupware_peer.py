@@ -3,7 +3,7 @@
 
     groupware_peer.py [--rpcp PORT] [--rpcps PORT] [--http PORT] [--https PORT] [--cert FILE --key FILE]
                       [--user NAME:PASSWORD]... [--state FILE] [--control FILE] [--session-locks]
-                      [--fail|--hang|--drop|--garble|--oversize|--unavailable|--proxy RULE]...
+                      [--fail|--hang|--drop|--garble|--oversize|--unavailable|--proxy|--lie RULE]...
 
 Port 0 picks a free one. Once every listener is up, one line goes to standard output:
     READY rpcp=PORT rpcps=PORT http=PORT https=PORT
@@ -17,7 +17,10 @@ drop closes the connection without an answer; garble sends half of the answer an
 of 2 GiB, sends the real one and closes; unavailable answers HTTP status 503 (or CODE) with an HTML page, as a
 server that is starting does, without running the call (over RPCP the status with "Service Unavailable"); proxy
 runs the call and answers 200 with an HTML page in place of the result, as a proxy in between does (over RPCP it
-closes the line instead). The pseudo-methods "upload" and "download" name the file transfers. The control file,
+closes the line instead). lie runs the call and answers, well-formed, what does not fit the question, by RULE=HOW:
+RpcItems.Get=other gives another existing contact, RpcItems.Get=bare an item that holds only the ID asked for,
+RpcItems.New=other the ID of another existing contact and RpcItems.New=N the number N (the item is made either way);
+RpcItems.Lock=edit has another user change the item's subject just before the lock is taken. The pseudo-methods "upload" and "download" name the file transfers. The control file,
 when given, is read again before each call while its modification time changes; it holds a JSON object such as
     {"fail": ["RpcItems.Put"], "hang": [], "drop": ["*@3"], "garble": [], "oversize": [], "unavailable": [],
      "contentType": "text/html", "compressAnswers": true}
@@ -97,7 +100,7 @@ HTML_PAGE = b"<html><head><title>Service</title></head><body><h1>Please try agai
 class Control:
     """What a test wants to go wrong, and when."""
 
-    ACTIONS = ("fail", "hang", "drop", "garble", "oversize", "unavailable", "proxy")
+    ACTIONS = ("fail", "hang", "drop", "garble", "oversize", "unavailable", "proxy", "lie")
 
     def __init__(self, rules, control_file):
         self.lock = threading.Lock()
@@ -178,6 +181,8 @@ class Server:
             raise Dropped()
         if action == "drop":
             raise Dropped()
+        if action == "lie":
+            return "lie:" + argument
         return action
 
     def call(self, method, login, decode, body=b""):
@@ -190,7 +195,11 @@ class Server:
             values = decode(params)
         except WireError as error:
             raise ServerError(BAD_REQUEST, f"Invalid parameters of {method}: {error}") from None
-        answer = self.state.call(method, values, login)
+        if garble and garble.startswith("lie:"):
+            answer = self.state.lie(method, values, login, garble.removeprefix("lie:"))
+            garble = None
+        else:
+            answer = self.state.call(method, values, login)
         if garble == "proxy":
             raise HtmlAnswer(200)
         return result, answer, garble

@@ -235,6 +235,28 @@ class State:
                 self.save()
             return copy.deepcopy(answer)
 
+    def lie(self, method, values, login, how):
+        """Runs one remote method and answers what does not fit the call (see --lie of groupware_peer.py)."""
+        with self.lock:
+            if (method, how) == ("RpcItems.Lock", "edit"):
+                item = self._find("items", values[0])
+                item["Subject"] = "Changed by another user"
+                item["Modified"] = now_days()
+                return self.call(method, values, login)
+            answer = self.call(method, values, login)
+            if (method, how) == ("RpcItems.Get", "bare"):
+                return complete("DetailedItem", {"ID": answer["ID"]})
+            if method in ("RpcItems.Get", "RpcItems.New") and how == "other":
+                asked = answer["ID"] if method == "RpcItems.Get" else answer
+                other = next((item for ident, item in sorted(self.stores["items"].items())
+                              if ident != asked and item["Kind"] == 8), None)
+                if other is None:
+                    raise ServerError(BAD_REQUEST, "No other contact to answer with")
+                return self._view("items", other) if method == "RpcItems.Get" else other["ID"]
+            if method == "RpcItems.New":
+                return int(how)
+            raise ServerError(BAD_REQUEST, f"No wrong answer {how!r} to {method}")
+
     def _find(self, store, ident):
         obj = self.stores[store].get(ident)
         if obj is None:

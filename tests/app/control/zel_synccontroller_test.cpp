@@ -7,7 +7,9 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -78,7 +80,11 @@ protected:
                                                          .InstanceId = kInstanceId,
                                                          .Log = &log_,
                                                      },
-                                                     [this] { return settings_; });
+                                                     [this] {
+                                                         if (std::exchange(settingsFail_, false))
+                                                             throw std::runtime_error("The settings cannot be read.");
+                                                         return settings_;
+                                                     });
         Record();
     }
 
@@ -152,6 +158,8 @@ protected:
     std::unique_ptr<test::PeerProcess> groupware_;
     TZelLogFile log_;
     TSettings settings_;
+    // The next reading of the settings throws, once.
+    bool settingsFail_ = false;
     // Destroyed after the worker manager has waited for every worker.
     TZelRpcClientManager pool_;
     TZelSimpleThreadManager threads_;
@@ -234,6 +242,41 @@ TEST_F(SyncControl, AFailedPassShowsItsMessageAndStartsTheCountdownAgain) {
     sync_->SynchronizeContactsTimer();
     EXPECT_EQ(ticks_, std::vector<int>{59});
     sync_->SetActive(false);
+}
+
+// Starting the pass fails before its worker runs: that is a failed pass, and the countdown brings the next one.
+TEST_F(SyncControl, APassThatCannotStartFailsAndTheCountdownRunsAgain) {
+    StartGroupware();
+    sync_->SetActive(true);
+    ASSERT_TRUE(WaitFor([this] { return !sync_->Running(); }));
+    while (sync_->SecondsLeft() > 0) sync_->SynchronizeContactsTimer();
+    seen_.clear();
+    settingsFail_ = true;
+    sync_->SynchronizeContactsTimer();
+    EXPECT_FALSE(sync_->Running());
+    ASSERT_EQ(failures_, std::vector<std::string>{"The settings cannot be read."});
+    EXPECT_EQ(seen_, std::vector<std::string>{"countdown 60"});
+    EXPECT_NE(LogText().find("Synchronization failed: The settings cannot be read."), std::string::npos);
+
+    while (!sync_->Running() && ticks_.size() < 200) sync_->SynchronizeContactsTimer();
+    EXPECT_TRUE(sync_->Running());
+    ASSERT_TRUE(WaitFor([this] { return !sync_->Running(); }));
+    EXPECT_EQ(Count(LogText(), "Synchronization finished"), 2U);
+    sync_->SetActive(false);
+}
+
+// The pool cannot be configured while a client is lent: the switch stays on with its countdown, and says so.
+TEST_F(SyncControl, ASwitchOnThatCannotConfigureThePoolStillShowsTheSwitchOn) {
+    StartGroupware();
+    {
+        const TZelRpcClientLease lent(pool_);
+        EXPECT_THROW(sync_->SetActive(true), std::exception);
+    }
+    EXPECT_TRUE(sync_->Active());
+    EXPECT_FALSE(sync_->Running());
+    EXPECT_EQ(seen_, (std::vector<std::string>{"initializing", "on"}));
+    sync_->SetActive(false);
+    EXPECT_EQ(seen_.back(), "off");
 }
 
 TEST_F(SyncControl, AContactsFailureIsShownWhileThePassGoesOn) {

@@ -232,12 +232,16 @@ TEST(ContactMapping, Customers) {
     }
 }
 
-// The birthday is the one text that the mapping parses: in the short date format of the language, day, month and
-// year in the format's order, a two-digit year in the century window, no year for this year's date.
-TEST(ContactMapping, ReadsTheBirthdayInTheShortDateFormat) {
+// The birthday is the one text that the mapping parses: as the ERP writes it (day.month.year), whatever the language,
+// or in the short date format of the language, day, month and year in the format's order, a two-digit year in the
+// century window, no year for this year's date.
+TEST(ContactMapping, ReadsTheBirthdayAsTheErpWritesItOrInTheShortDateFormat) {
     TLocaleFormats american;
     american.ShortDateFormat = "M/d/yyyy";
     american.DateSeparator = '/';
+    TLocaleFormats english;
+    english.ShortDateFormat = "dd/mm/yyyy";
+    english.DateSeparator = '/';
     const int thisYear = DecodeDateTime(Now()).Year;
     const int windowStart = thisYear - TLocaleFormats{}.TwoDigitYearCenturyWindow;
     const int year70 = 1900 + 70 < windowStart ? 2070 : 1970;
@@ -252,7 +256,12 @@ TEST(ContactMapping, ReadsTheBirthdayInTheShortDateFormat) {
         {"24.12.70", {}, Date(year70, 12, 24)},
         {"1.5", {}, Date(thisYear, 5, 1)},
         {"12/24/1970", american, Date(1970, 12, 24)},
-        {"24.12.1970", american, {}},
+        {"24.12.1970", american, Date(1970, 12, 24)},
+        {"24.12.1970", english, Date(1970, 12, 24)},
+        {"24/12/1970", english, Date(1970, 12, 24)},
+        {"12/24/1970", english, {}},
+        {"31.04.1970", english, {}},
+        {"1.5", english, {}},
         {"24.12.1970.1", {}, {}},
         {"24..1970", {}, {}},
         {"", {}, {}},

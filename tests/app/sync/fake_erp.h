@@ -190,6 +190,15 @@ inline void Query::Open(const std::string& sql, const TErpParams& params) {
                   });
         return;
     }
+    for (const auto& [table, rows] : {std::pair{"tlieferant", &t.Suppliers}, std::pair{"tKunde", &t.Customers}}) {
+        if (sql != R"(SELECT MAX(bRowversion) AS bRowversion FROM "dbo".")" + std::string(table) + "\";") continue;
+        Row highest;
+        for (const Row& r : *rows)
+            if (!highest.contains("bRowversion") || Int(r, "bRowversion") > Int(highest, "bRowversion"))
+                highest["bRowversion"] = r.at("bRowversion");
+        rows_ = {highest};
+        return;
+    }
     const std::int64_t id = Param(params, "ID");
     const auto byKey = [&](const std::vector<Row>& table, const char* key, const char* order) {
         rows_ = Select(

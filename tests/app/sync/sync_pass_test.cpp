@@ -440,6 +440,80 @@ TEST_P(SyncPass, ALockLeftByABrokenPassOfTheProgramsOwnUserLosesNoChange) {
     EXPECT_EQ("Dritte Firma", Contacts()["S2"]["Properties"]["Contact"]["Company"]);
 }
 
+// An answer that does not fit the question is the contact's failure and writes nothing: a Get that answers another
+// contact or a bare item, a New that answers no item id or another key's. A New so answered made its item, which
+// the next try of the contact finds instead of making a second one.
+TEST_P(SyncPass, AnAnswerThatDoesNotFitTheQuestionWritesNothing) {
+    fake::FiveSuppliers(erp);
+    for (fake::Row& row : erp.Suppliers) row["cEMail"] = "info@firma" + row["kLieferant"] + ".example";
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    std::int64_t rowVersion = 200;
+
+    for (const auto& [rule, failure] : std::vector<std::pair<std::string, std::string>>{
+             {"RpcItems.Get=other", "with item id"}, {"RpcItems.Get=bare", "with an item that is no contact"}}) {
+        SCOPED_TRACE(rule);
+        const json before = Server()["items"];
+        erp.Suppliers[0]["cFirma"] = "Neue Firma " + std::to_string(rowVersion);
+        erp.Suppliers[0]["bRowversion"] = Rv(++rowVersion);
+        StartServer({"--lie", rule});
+        ASSERT_EQ("", RunPass());
+        ASSERT_EQ(1U, contactErrors.size());
+        EXPECT_NE(std::string::npos, contactErrors[0].find(failure)) << contactErrors[0];
+        EXPECT_EQ(before, Server()["items"]);
+        EXPECT_TRUE(Server()["locks"].empty()) << Server()["locks"].dump();
+        contactErrors.clear();
+    }
+
+    int key = 5;
+    for (const auto& [rule, failure] : std::vector<std::pair<std::string, std::string>>{
+             {"RpcItems.New=0", "with 0, which is no item id"},
+             {"RpcItems.New=-7", "with -7, which is no item id"},
+             {"RpcItems.New=other", "which is the contact of the KRV ID [1]"}}) {
+        SCOPED_TRACE(rule);
+        ++key;
+        erp.Suppliers.push_back(Supplier(key, ++rowVersion, "Firma " + std::to_string(key)));
+        erp.Suppliers.back()["cEMail"] = "info@firma" + std::to_string(key) + ".example";
+        const auto pairs = KeyMap("SupplierSync.log");
+        StartServer({"--lie", rule});
+        ASSERT_EQ("", RunPass());
+        ASSERT_EQ(1U, contactErrors.size());
+        EXPECT_NE(std::string::npos, contactErrors[0].find(failure)) << contactErrors[0];
+        EXPECT_EQ(pairs, KeyMap("SupplierSync.log"));
+        contactErrors.clear();
+
+        // Changed again in the ERP, with an honest server: the item that the New made is taken, not made twice.
+        erp.Suppliers.back()["cFirma"] = "Firma " + std::to_string(key) + " neu";
+        erp.Suppliers.back()["bRowversion"] = Rv(++rowVersion);
+        StartServer();
+        ASSERT_EQ("", RunPass());
+        EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+        EXPECT_EQ(1, CopiesOnServer()["S" + std::to_string(key)]);
+        EXPECT_EQ("Firma " + std::to_string(key) + " neu",
+                  Contacts()["S" + std::to_string(key)]["Properties"]["Contact"]["Company"]);
+        ExpectMapsMatchServer();
+    }
+    for (const auto& [contact, copies] : CopiesOnServer()) EXPECT_EQ(1, copies) << contact;
+    EXPECT_EQ(8U, Server()["items"].size());
+}
+
+// Another user edits the contact on the server just before the pass locks it: the pass reads it under its lock, so
+// the Put keeps that edit.
+TEST_P(SyncPass, AnEditOnTheServerBeforeTheLockIsKept) {
+    fake::FiveSuppliers(erp);
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    erp.Suppliers[1]["cFirma"] = "Zweite Firma";
+    erp.Suppliers[1]["bRowversion"] = Rv(300);
+    StartServer({"--lie", "RpcItems.Lock=edit"});
+    ASSERT_EQ("", RunPass());
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+    const json contact = Contacts()["S2"];
+    EXPECT_EQ("Changed by another user", contact["Subject"]);
+    EXPECT_EQ("Zweite Firma", contact["Properties"]["Contact"]["Company"]);
+    EXPECT_TRUE(Server()["locks"].empty()) << Server()["locks"].dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, SyncPass,
                          testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"XmlRpc", pkXmlRpc},
                                          Protocol{"JsonRpc", pkJsonRpc}),
@@ -661,8 +735,9 @@ TEST_P(SyncPassRpcp, ALostDatabaseConnectionLosesNoContact) {
     FiveSuppliers(erp);
     StartServer();
     fake::Database database(erp);
-    // 1: the selection, then two statements per supplier (its row, its contact persons, its bank data: three).
-    database.DropAt = 1 + 3 + 3 + 2; // within the third supplier
+    // 1 and 2: the highest row version and the selection, then three statements per supplier (its row, its contact
+    // persons, its bank data).
+    database.DropAt = 2 + 3 + 3 + 2; // within the third supplier
     EXPECT_EQ("Connection to the database lost", RunPass(&database));
     EXPECT_EQ(102, rowVersions.LastSupplierRowVersion);
     EXPECT_EQ(2U, Contacts().size());
@@ -795,6 +870,32 @@ std::vector<Link> Links(const json& item) {
 
 // Every column that the mapping reads, from the statements of the pass through the writer to the server's item; what
 // the mapping makes of each value is the table of contactmapping_test.cpp.
+// The windows switched to English between two passes: the ERP's birthday "24.12.1970" is no date in the English
+// short date format, but it is the ERP's own form, and the update keeps the birthday on the server.
+TEST_P(SyncPassRpcp, TheBirthdayStaysWhenTheWindowsSpeakAnotherLanguage) {
+    erp.Customers = {Customer(7, 20, 1)};
+    erp.Customers[0]["cGeburtstag"] = "24.12.1970";
+    erp.Addresses = {Address(1, 7, "Wei\xDF")};
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    const double birthday = EncodeDateTime({.Year = 1970, .Month = 12, .Day = 24}).Days;
+    EXPECT_DOUBLE_EQ(birthday, Contacts()["C7"]["Properties"]["Contact"]["Birthday"].get<double>());
+
+    const TLocaleFormats german = GetLocaleFormats();
+    TLocaleFormats english = german;
+    english.ShortDateFormat = "dd/mm/yyyy";
+    english.DateSeparator = '/';
+    SetLocaleFormats(english);
+    erp.Customers[0]["cEbayName"] = "eva70";
+    erp.Customers[0]["bRowversion"] = Rv(30);
+    const std::string failure = RunPass();
+    SetLocaleFormats(german);
+    ASSERT_EQ("", failure);
+    const json contact = Contacts()["C7"]["Properties"]["Contact"];
+    EXPECT_EQ("eva70", contact["Callname"]);
+    EXPECT_DOUBLE_EQ(birthday, contact["Birthday"].get<double>());
+}
+
 TEST_P(SyncPassRpcp, MapsTheErpRowsOntoTheContact) {
     constexpr int email = clkEmail, fax = clkFax, letter = clkLetter, phone = clkPhone, mobile = clkMobile;
     constexpr int none = clcNone, invoice = clcInvoice, supplier = clcSupplier;
@@ -1003,6 +1104,40 @@ TEST_P(SyncPassBothPeers, KeepsTheServerInStepWithTheDatabaseThroughOutagesOfEit
     EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
 }
 
+// The database is restored from an older backup: its row versions lie below the ones that the passes reached. Each
+// kind says so and starts from the beginning, and every contact stays one, with the database's data.
+TEST_P(SyncPassBothPeers, ADatabaseRestoredFromAnOlderBackupIsSynchronisedAgain) {
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    const auto before = Contacts();
+    rowVersions.LastSupplierRowVersion += 1000;
+    rowVersions.LastCustomerRowVersion += 1000;
+    const TZelSyncState stored = rowVersions;
+    ASSERT_NE(std::string::npos,
+              tds.Sql(R"(UPDATE "dbo"."tlieferant" SET cFirmenZusatz = 'Restauriert' WHERE kLieferant = 1)")
+                  .find(R"("count": 1)"));
+
+    ASSERT_EQ("", RunPass());
+    ASSERT_EQ(2U, contactErrors.size());
+    EXPECT_NE(std::string::npos, contactErrors[0].find("row version of the suppliers")) << contactErrors[0];
+    EXPECT_NE(std::string::npos, contactErrors[1].find("row version of the customers")) << contactErrors[1];
+    const std::string logText = LoadFileToString(dir / "Logs" / log.FileName());
+    EXPECT_NE(std::string::npos, logText.find("as after a restore from an older backup: every supplier is"));
+    ExpectServerHoldsTheDatabase();
+    const auto after = Contacts();
+    for (const auto& [key, item] : after) EXPECT_EQ(before.at(key)["ID"], item["ID"]) << key;
+    EXPECT_EQ(
+        "Gro\xC3\x9Fhandel Wei\xC3\x9F"
+        "enfels Restauriert",
+        after.at("S1")["Properties"]["Contact"]["Company"]);
+    EXPECT_LT(rowVersions.LastSupplierRowVersion, stored.LastSupplierRowVersion);
+    EXPECT_LT(rowVersions.LastCustomerRowVersion, stored.LastCustomerRowVersion);
+
+    contactErrors.clear();
+    ASSERT_EQ("", RunPass());
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, SyncPassBothPeers,
                          testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"XmlRpc", pkXmlRpc},
                                          Protocol{"JsonRpc", pkJsonRpc}),
@@ -1016,9 +1151,10 @@ std::string MapLine(std::int32_t key, std::int32_t id) {
 
 TEST_P(SyncPassRpcp, AFullDiskMakesNoContactTwiceAndItsPairsAreWrittenFirstOnceThereIsRoom) {
     FiveSuppliers(erp);
-    // A map already long enough that the limit falls into it, far above what the log of these passes grows to.
+    // A map already long enough that the limit falls into it, far above what the log of these passes grows to. Its
+    // items lie above the ids that the server hands out, as another key's item never is a new one.
     std::string filler;
-    for (std::int32_t key = 1000; key < 2000; ++key) filler += MapLine(key, key);
+    for (std::int32_t key = 1000; key < 2000; ++key) filler += MapLine(key, key + 100000);
     std::ofstream(dir / "SupplierSync.log", std::ios::binary) << filler;
     StartServer();
     {
