@@ -1086,3 +1086,25 @@ TEST_P(SyncPassRpcp, ACutLastLineOfTheKeyMapIsLoggedAndDoublesNoContactWhoseIdIt
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------------
+// How the line and the answers behave, beyond what a call asks for
+
+// Over XML-RPC, plain ASCII text that XML cannot carry as it stands reaches the server as it was, as far as XML can
+// carry it: the carriage return stays one, and the control character that no XML document may hold is left out.
+class SyncPassXmlRpc : public SyncPass {};
+
+INSTANTIATE_TEST_SUITE_P(XmlRpc, SyncPassXmlRpc, testing::Values(Protocol{"XmlRpc", pkXmlRpc}),
+                         [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
+
+TEST_P(SyncPassXmlRpc, PlainTextWithACarriageReturnOrAControlCharacterArrivesIntact) {
+    erp.Suppliers = {Supplier(1, 10, "Zeile 1\r\nZeile 2"), Supplier(2, 11,
+                                                                     "Tab\x01"
+                                                                     "Co")};
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    EXPECT_TRUE(contactErrors.empty());
+    auto contacts = Contacts();
+    EXPECT_EQ("Zeile 1\r\nZeile 2", contacts["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("TabCo", contacts["S2"]["Properties"]["Contact"]["Company"]);
+}
