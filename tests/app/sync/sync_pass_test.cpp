@@ -1090,6 +1090,27 @@ TEST_P(SyncPassRpcp, ACutLastLineOfTheKeyMapIsLoggedAndDoublesNoContactWhoseIdIt
 // ---------------------------------------------------------------------------------------------------------------------
 // How the line and the answers behave, beyond what a call asks for
 
+// A list that the answer breaks (its count runs past the end of the body, or an object stands where it belongs) ends
+// the pass; read as empty, it would make the pass create its user fields on the server a second time.
+class SyncPassBrokenList : public SyncPass {};
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SyncPassBrokenList,
+                         testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"JsonRpc", pkJsonRpc}),
+                         [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
+
+TEST_P(SyncPassBrokenList, ABrokenListOfUserFieldsEndsThePassAndMakesNoFieldTwice) {
+    FiveSuppliers(erp);
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    const std::size_t fields = Server()["userfields"].size();
+
+    StartServer({"--broken-list", "RpcUserFields.GetList"});
+    erp.Suppliers[0]["bRowversion"] = Rv(200);
+    EXPECT_NE("", RunPass());
+    EXPECT_EQ(fields, Server()["userfields"].size());
+    EXPECT_EQ(5U, Contacts().size());
+}
+
 // Over XML-RPC, plain ASCII text that XML cannot carry as it stands reaches the server as it was, as far as XML can
 // carry it: the carriage return stays one, and the control character that no XML document may hold is left out.
 class SyncPassXmlRpc : public SyncPass {};
