@@ -33,6 +33,9 @@ TZelRpcpClient::~TZelRpcpClient() {
 }
 
 void TZelRpcpClient::Connect() {
+    // A kept connection that the server closed while it lay idle is made anew; nothing of the request has gone out
+    // yet, so nothing is sent twice. One that closes only after this check fails the call, and is not retried.
+    if (stream_ && !stream_->IsOpen()) Close();
     if (stream_) {
         // A kept connection: what the previous answer left unread belongs to nobody.
         stream_->DiscardInput();
@@ -58,6 +61,11 @@ void TZelRpcpClient::Connect() {
         stream_ = std::make_unique<TZelNetStream>(options);
     }
     stream_->Open();
+}
+
+// The server's answer says whether it keeps the line; a line that it closes is not kept for the next exchange.
+void TZelRpcpClient::CloseUnlessKept() noexcept {
+    if (!KeepAlive || !responseHeader_.KeepAlive) Close();
 }
 
 void TZelRpcpClient::Close() noexcept {
@@ -137,7 +145,7 @@ void TZelRpcpClient::Call(const std::string& methodName, const std::string& requ
             DoWorkEnd(wmRead);
             if (responseHeader_.Compressed) response = InflateBounded(response);
         }
-        if (!KeepAlive) Close();
+        CloseUnlessKept();
     } catch (...) {
         Close();
         throw;
@@ -185,7 +193,7 @@ void TZelRpcpClient::Upload(const std::string& path, const std::filesystem::path
         // A call's success status is an error here: only "uploaded" means the file arrived.
         if (responseHeader_.Status != kStatusUploaded)
             RaiseServerError(responseHeader_.Status, responseHeader_.Message);
-        if (!KeepAlive) Close();
+        CloseUnlessKept();
     } catch (...) {
         Close();
         throw;
@@ -222,7 +230,7 @@ void TZelRpcpClient::Download(const std::string& path, std::filesystem::path& te
         }
         if (responseHeader_.Compressed && InflateTransferFile(target.path(), DataDirectory) != TZelInflateResult::Done)
             throw std::runtime_error("Error decompressing file");
-        if (!KeepAlive) Close();
+        CloseUnlessKept();
     } catch (...) {
         Close();
         throw;

@@ -33,6 +33,7 @@ public:
 private:
     void Connect();
     void Close() noexcept;
+    void CloseUnlessKept() noexcept;
     void PrepareHeader(std::uint8_t messageType, const std::string& method, std::int64_t contentLength);
     std::string HeaderLine();
     void WriteMessage(const std::string& line, const std::string& body);

@@ -127,9 +127,10 @@ bool ReadRpcpRequest(TZelNetStream& connection, RpcpRequest& request) {
 }
 
 void WriteRpcpResponse(TZelNetStream& connection, std::int32_t status, const std::string& body,
-                       const std::string& message, bool compressed, const std::string& fileName) {
+                       const std::string& message, bool compressed, const std::string& fileName, bool keepAlive) {
     TZelRpcpHeader header;
     header.MessageType = 4;
+    header.KeepAlive = keepAlive;
     header.Status = status;
     header.Message = message;
     header.Compressed = compressed;

@@ -63,8 +63,10 @@ struct RpcpRequest {
 };
 // Reads a request; false when the peer closed the connection.
 bool ReadRpcpRequest(TZelNetStream& connection, RpcpRequest& request);
+// The answer says that the connection stays open unless keepAlive is false.
 void WriteRpcpResponse(TZelNetStream& connection, std::int32_t status, const std::string& body,
-                       const std::string& message = {}, bool compressed = false, const std::string& fileName = {});
+                       const std::string& message = {}, bool compressed = false, const std::string& fileName = {},
+                       bool keepAlive = true);
 
 // One HTTP request as the server reads it.
 struct HttpRequest {

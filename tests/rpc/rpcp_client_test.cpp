@@ -102,6 +102,44 @@ TEST(RpcpClient, KeepAliveReusesOneConnectionAndWithoutItEachCallConnects) {
     EXPECT_TRUE(echo.Last().Header.KeepAlive);
 }
 
+// A kept connection is only reused while the server keeps it too: an answer that says it does not, and a line that the
+// server closed while it lay idle, make the next call connect anew. A request whose bytes went out is never sent a
+// second time, whatever became of its answer.
+TEST(RpcpClient, FollowsTheServersKeepAliveAndNeverSendsARequestTwice) {
+    std::atomic<int> requests{0};
+    std::atomic<bool> keep{false};
+    LoopbackServer server([&](TZelNetStream& connection) {
+        RpcpRequest request;
+        if (!test::ReadRpcpRequest(connection, request)) return;
+        ++requests;
+        if (request.Body != "lost")
+            test::WriteRpcpResponse(connection, 200, "got:" + request.Body, {}, false, {}, keep);
+        // The line ends here in every case.
+    });
+    auto client = ClientFor(server.Port());
+    client->KeepAlive = true;
+    std::string response;
+    for (const char* body : {"1", "2", "3"}) {
+        client->Call("A.B", body, response);
+        EXPECT_EQ(response, std::string("got:") + body);
+    }
+    EXPECT_FALSE(client->Connected());
+    EXPECT_EQ(server.Accepted(), 3);
+
+    // The answer promised to keep the line, and the server closed it all the same before the next call.
+    keep = true;
+    client->Call("A.B", "4", response);
+    ASSERT_TRUE(test::WaitUntil([&] { return !client->Connected(); }));
+    client->Call("A.B", "5", response);
+    EXPECT_EQ(response, "got:5");
+    EXPECT_EQ(server.Accepted(), 5);
+
+    ASSERT_TRUE(test::WaitUntil([&] { return !client->Connected(); }));
+    EXPECT_THROW(client->Call("RpcItems.New", "lost", response), std::exception);
+    EXPECT_EQ(requests.load(), 6);
+    EXPECT_EQ(server.Accepted(), 6);
+}
+
 // A server that ends the connection after one answer; over TLS it sends its close notice first.
 TEST(RpcpClient, ConnectedTurnsFalseWhenThePeerCloses) {
     const test::TlsSetup tls{Certs().ServerCert, Certs().ServerKey};

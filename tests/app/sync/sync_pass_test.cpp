@@ -1090,6 +1090,21 @@ TEST_P(SyncPassRpcp, ACutLastLineOfTheKeyMapIsLoggedAndDoublesNoContactWhoseIdIt
 // ---------------------------------------------------------------------------------------------------------------------
 // How the line and the answers behave, beyond what a call asks for
 
+// A server that says in each answer that it does not keep the line, and closes it, serves a whole pass: the client
+// connects anew for every call instead of writing into the closed line.
+TEST_P(SyncPassRpcp, AServerThatClosesTheLineAfterEachAnswerServesEveryPass) {
+    FiveSuppliers(erp);
+    StartServer({"--rpcp-close"});
+    client->KeepAlive = true;
+    ASSERT_EQ("", RunPass());
+    erp.Suppliers[0]["cFirma"] = "Firma 1 neu";
+    erp.Suppliers[0]["bRowversion"] = Rv(200);
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(5U, Contacts().size());
+    EXPECT_EQ("Firma 1 neu", Contacts()["S1"]["Properties"]["Contact"]["Company"]);
+    ExpectMapsMatchServer();
+}
+
 // A list that the answer breaks (its count runs past the end of the body, or an object stands where it belongs) ends
 // the pass; read as empty, it would make the pass create its user fields on the server a second time.
 class SyncPassBrokenList : public SyncPass {};
