@@ -4,6 +4,7 @@
 // optionally TLS. A host in square brackets is an IPv6 address; any other host is reached over IPv4.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -31,7 +32,8 @@ public:
     [[nodiscard]] const TZelRpcpHeader& ResponseHeader() const { return responseHeader_; }
 
 private:
-    void Connect();
+    // Opens the connection, or checks the kept one; a time limit above 0 bounds the whole exchange from now on.
+    void Connect(std::chrono::milliseconds timeLimit);
     void Close() noexcept;
     void CloseUnlessKept() noexcept;
     void PrepareHeader(std::uint8_t messageType, const std::string& method, std::int64_t contentLength);

@@ -140,6 +140,34 @@ TEST(RpcpClient, FollowsTheServersKeepAliveAndNeverSendsARequestTwice) {
     EXPECT_EQ(server.Accepted(), 6);
 }
 
+// A call ends within its bound also while the server keeps sending a byte now and then, in the header line or in the
+// body, and says so rather than that the server fell silent.
+TEST(RpcpClient, AnAnswerThatTricklesEndsWithinTheCallsBound) {
+    TZelRpcpHeader header;
+    header.MessageType = 4;
+    header.Status = 200;
+    header.KeepAlive = true;
+    header.ContentLength = 100000;
+    std::string line;
+    ASSERT_TRUE(header.SaveToString(line));
+    // A header line that never ends, and a body that takes its time.
+    for (const std::string& answer : {line + std::string(60000, 'x'), line + "\n" + std::string(100000, 'x')}) {
+        const bool inBody = answer[line.size()] == '\n';
+        SCOPED_TRACE(inBody ? "body" : "header line");
+        LoopbackServer server([&](TZelNetStream& connection) {
+            RpcpRequest request;
+            if (!test::ReadRpcpRequest(connection, request)) return;
+            if (inBody) connection.Write(answer.substr(0, line.size() + 1));
+            test::Trickle(connection, answer.substr(inBody ? line.size() + 1 : 0), std::chrono::milliseconds(50));
+        });
+        auto client = ClientFor(server.Port());
+        client->ReadTimeout = 500;
+        client->ConnectTimeout = 500;
+        const std::string message = test::MessageOfCall(*client);
+        EXPECT_NE(message.find("not complete within 1500 ms"), std::string::npos) << message;
+    }
+}
+
 // A server that ends the connection after one answer; over TLS it sends its close notice first.
 TEST(RpcpClient, ConnectedTurnsFalseWhenThePeerCloses) {
     const test::TlsSetup tls{Certs().ServerCert, Certs().ServerKey};

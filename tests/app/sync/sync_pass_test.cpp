@@ -1144,3 +1144,15 @@ TEST_P(SyncPassXmlRpc, PlainTextWithACarriageReturnOrAControlCharacterArrivesInt
     EXPECT_EQ("Zeile 1\r\nZeile 2", contacts["S1"]["Properties"]["Contact"]["Company"]);
     EXPECT_EQ("TabCo", contacts["S2"]["Properties"]["Contact"]["Company"]);
 }
+
+// A server that sends its answers a byte at a time, never silent for the read time-out, still ends the pass within
+// the bound of a call, with a message that says so.
+TEST_P(SyncPass, AServerThatTricklesItsAnswersEndsThePassWithinTheCallsBound) {
+    FiveSuppliers(erp);
+    StartServer({"--trickle", "0.05"});
+    client->ReadTimeout = 500;
+    client->ConnectTimeout = 500;
+    const std::string failure = RunPass();
+    EXPECT_NE(failure.find("not complete within 1500 ms"), std::string::npos) << failure;
+    EXPECT_TRUE(Server()["items"].empty());
+}
