@@ -65,6 +65,8 @@ private:
 
 // True while the connection behind a handle that a library opened is up and not closed by the peer.
 bool IsSocketOpen(std::intptr_t handle) noexcept;
+// True when bytes (or the peer's end) wait to be read on a handle that a library opened; never waits.
+bool SocketHasInput(std::intptr_t handle) noexcept;
 // A new socket handle for a library that connects it itself, closed by CloseSocketHandle; -1 on failure. The handle is
 // not inherited by child processes.
 std::intptr_t OpenSocketHandle(int family, int type, int protocol) noexcept;

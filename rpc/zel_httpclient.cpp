@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <optional>
 
@@ -302,6 +303,7 @@ TZelHttpResponse TZelHttpClient::Perform(const TZelHttpRequest& request, const T
     };
 
     if (request.Method == "POST" && progress.OnBegin) progress.OnBegin(true, t.bodySize);
+    const auto deadline = Clock::now() + request.TimeLimit;
     curl_multi_add_handle(multi, easy);
     for (;;) {
         int running = 0;
@@ -310,6 +312,11 @@ TZelHttpResponse TZelHttpClient::Perform(const TZelHttpRequest& request, const T
         if (aborted_) fail("The connection was aborted.", NetworkError::Kind::Aborted);
         if (running == 0) break;
         int waitMs = 1000;
+        if (request.TimeLimit.count() > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) fail(request.TimeLimitMessage, NetworkError::Kind::TimedOut);
+            waitMs = static_cast<int>(std::min<std::int64_t>(waitMs, left.count()));
+        }
         if (Options.ReadTimeout.count() > 0 && t.connected) {
             const auto silent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.lastActivity);
             const auto left = Options.ReadTimeout - silent;
@@ -321,6 +328,9 @@ TZelHttpResponse TZelHttpClient::Perform(const TZelHttpRequest& request, const T
         }
         curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
         if (aborted_) fail("The connection was aborted.", NetworkError::Kind::Aborted);
+        // Bytes that wait on the line are the server's doing, also when they do not yet make a whole header line
+        // that the library would hand on: the server is not silent.
+        if (t.connected && platform::SocketHasInput(lastSocket_.load())) t.Touch();
     }
 
     CURLcode result = CURLE_OK;

@@ -47,6 +47,10 @@ struct TZelHttpRequest {
     std::filesystem::path ResponseFile;
     // The most that an answer held in memory may grow to.
     std::size_t MaxBodySize = kMaxAnswerSize;
+    // When above 0, the whole request, connect and answer included, fails with TimeLimitMessage once it has taken
+    // this long, also while the server keeps sending a byte now and then.
+    std::chrono::milliseconds TimeLimit{0};
+    std::string TimeLimitMessage;
 };
 
 struct TZelHttpResponse {

@@ -111,6 +111,8 @@ void TZelHttpRpcClient::Post(const std::string& body, std::string& answer) {
     request.Headers.push_back("Accept: " + MediaType());
     request.Headers.push_back("Content-Type: " + MediaType() + "; charset=utf-8");
     if (Compress) request.Headers.emplace_back("Content-Encoding: deflate");
+    request.TimeLimit = CallTimeLimit();
+    request.TimeLimitMessage = CallTimeLimitMessage();
     PrepareHttp();
     try {
         auto response = http_.Perform(request, Progress());

@@ -73,7 +73,33 @@ void TZelNetStream::Handshake(bool server) {
 }
 
 void TZelNetStream::WaitFor(Direction direction, const char* what) {
-    if (!socket_->Wait(direction, options_.IoTimeout)) throw NetworkError(what, NetworkError::Kind::TimedOut);
+    if (!WaitPeer(direction)) throw NetworkError(what, NetworkError::Kind::TimedOut);
+}
+
+void TZelNetStream::SetDeadline(std::chrono::steady_clock::time_point deadline, std::string message) {
+    deadline_ = deadline;
+    deadlineMessage_ = std::move(message);
+}
+
+platform::NetworkError TZelNetStream::Silence() const {
+    return NetworkError(
+        "Read timed out: the server sent nothing for " + std::to_string(options_.IoTimeout.count()) + " ms.",
+        NetworkError::Kind::TimedOut);
+}
+
+std::chrono::milliseconds TZelNetStream::BeforeDeadline() const {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) throw NetworkError(deadlineMessage_, NetworkError::Kind::TimedOut);
+    return left;
+}
+
+bool TZelNetStream::WaitPeer(Direction direction) {
+    if (!deadline_) return socket_->Wait(direction, options_.IoTimeout);
+    const auto left = BeforeDeadline();
+    const bool byDeadline = options_.IoTimeout.count() == 0 || left < options_.IoTimeout;
+    if (socket_->Wait(direction, byDeadline ? left : options_.IoTimeout)) return true;
+    if (byDeadline) throw NetworkError(deadlineMessage_, NetworkError::Kind::TimedOut);
+    return false;
 }
 
 void TZelNetStream::Fail(const std::string& what, int result) {
@@ -122,6 +148,8 @@ bool TZelNetStream::Fill() {
     }
     std::array<char, kChunk> chunk{};
     for (;;) {
+        // Also a peer that never lets a wait begin (its bytes are always there already) meets the deadline.
+        if (deadline_) (void)BeforeDeadline();
         if (session_ == nullptr) {
             const auto received = socket_->Receive(chunk.data(), chunk.size());
             if (received > 0) {
@@ -129,7 +157,7 @@ bool TZelNetStream::Fill() {
                 return true;
             }
             if (received == 0) throw NetworkError("The connection was closed by the peer.");
-            if (!socket_->Wait(Direction::Read, options_.IoTimeout)) return false;
+            if (!WaitPeer(Direction::Read)) return false;
             continue;
         }
         ERR_clear_error();
@@ -140,9 +168,9 @@ bool TZelNetStream::Fill() {
         }
         const int error = SSL_get_error(session_, result);
         if (error == SSL_ERROR_WANT_READ) {
-            if (!socket_->Wait(Direction::Read, options_.IoTimeout)) return false;
+            if (!WaitPeer(Direction::Read)) return false;
         } else if (error == SSL_ERROR_WANT_WRITE) {
-            if (!socket_->Wait(Direction::Write, options_.IoTimeout)) return false;
+            if (!WaitPeer(Direction::Write)) return false;
         } else if (error == SSL_ERROR_ZERO_RETURN) {
             throw NetworkError("The connection was closed by the peer.");
         } else {
@@ -169,7 +197,7 @@ std::optional<std::string> TZelNetStream::ReadLine(std::size_t maxLength) {
 void TZelNetStream::Read(std::int64_t size, const std::function<void(const char*, std::size_t)>& sink) {
     auto left = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
     while (left > 0) {
-        if (start_ == buffer_.size() && !Fill()) throw NetworkError("Read timed out.", NetworkError::Kind::TimedOut);
+        if (start_ == buffer_.size() && !Fill()) throw Silence();
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer_.size() - start_));
         sink(buffer_.data() + start_, piece);
         start_ += piece;
@@ -185,7 +213,7 @@ std::string TZelNetStream::ReadToEnd(std::size_t limit) {
         start_ = 0;
         if (text.size() > limit) throw NetworkError("The answer is too large.");
         try {
-            if (!Fill()) throw NetworkError("Read timed out.", NetworkError::Kind::TimedOut);
+            if (!Fill()) throw Silence();
         } catch (const NetworkError& error) {
             if (error.kind() != NetworkError::Kind::Failed) throw;
             return text;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/network_error.h"
 #include "platform/socket.h"
 #include "rpc/zel_tls.h"
 
@@ -53,6 +54,11 @@ public:
     void DiscardInput();
     // The limit of each later wait for the peer; 0: no limit.
     void SetIoTimeout(std::chrono::milliseconds timeout) { options_.IoTimeout = timeout; }
+    // Bounds every later wait by a point in time as well, so that a peer that sends a byte now and then cannot stretch
+    // an exchange without end: once it has passed, a wait fails with this message (a time-out). Cleared by
+    // ClearDeadline.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline, std::string message);
+    void ClearDeadline() { deadline_.reset(); }
 
     // Thread-safe: ends the running wait and every later one.
     void Abort() noexcept;
@@ -66,6 +72,13 @@ private:
     // Waits for data and appends it to the buffer; false on time-out, throws when closed.
     bool Fill();
     void WaitFor(platform::TcpSocket::Direction direction, const char* what);
+    // Waits for the socket within the time-out and the deadline; false when the time-out passed, throws when the
+    // deadline did.
+    bool WaitPeer(platform::TcpSocket::Direction direction);
+    // The error of a wait that ran out of the time-out.
+    [[nodiscard]] platform::NetworkError Silence() const;
+    // The time left before the deadline; throws when none is left.
+    [[nodiscard]] std::chrono::milliseconds BeforeDeadline() const;
     void Handshake(bool server);
     [[noreturn]] void Fail(const std::string& what, int result);
 
@@ -76,4 +89,6 @@ private:
     std::string buffer_;
     std::size_t start_ = 0; // first unread byte of buffer_
     bool server_ = false;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    std::string deadlineMessage_;
 };

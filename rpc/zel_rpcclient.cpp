@@ -14,6 +14,16 @@ TZelRpcClient::TZelRpcClient(TZelRpcProtocolKind kind) : kind_(kind) {}
 
 TZelRpcClient::~TZelRpcClient() = default;
 
+std::chrono::milliseconds TZelRpcClient::CallTimeLimit() const {
+    if (ReadTimeout <= 0) return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(std::int64_t{std::max(ConnectTimeout, 0)} + 2 * std::int64_t{ReadTimeout});
+}
+
+std::string TZelRpcClient::CallTimeLimitMessage() const {
+    return "Read timed out: the answer was not complete within " + std::to_string(CallTimeLimit().count()) +
+           " ms of the call, although the server kept sending.";
+}
+
 void TZelRpcClient::SetWorkEvents(TZelRpcWorkEvents events) {
     const std::lock_guard guard(eventsLock_);
     events_ = std::move(events);

@@ -14,12 +14,15 @@
 // - after a successful exchange the connection is closed unless KeepAlive is set;
 // - when anything fails during an exchange the connection is closed and the exception passes on unchanged; the
 //   client stays usable (unless it was aborted) and connects again on its next exchange; nothing is retried;
-// - a server's error code becomes an exception by RaiseServerError.
+// - a server's error code becomes an exception by RaiseServerError;
+// - a call (connect, request and the whole answer) ends within CallTimeLimit, also while the server keeps sending a
+//   byte now and then and so never stays silent for ReadTimeout.
 //
 // Threads: one thread at a time runs the exchanges (Call, SendFile, FetchFile). Connected and Abort may be called
 // from any other thread at any moment, also while an exchange runs.
 
 #include <atomic>
+#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <filesystem>
@@ -111,6 +114,12 @@ protected:
     void DoWorkEnd(TZelWorkMode mode);
     // The client name with its version, as every request carries it.
     [[nodiscard]] std::string ClientId() const { return kClientName + ClientVersion; }
+    // The longest a call may take from its start to the end of its answer: ConnectTimeout plus twice ReadTimeout, so
+    // that an answer has the read time-out to begin and as long again to arrive whole. 0 (no bound) while ReadTimeout
+    // is 0.
+    [[nodiscard]] std::chrono::milliseconds CallTimeLimit() const;
+    // What a call that ran out of CallTimeLimit reports.
+    [[nodiscard]] std::string CallTimeLimitMessage() const;
 
 private:
     TZelRpcProtocolKind kind_;

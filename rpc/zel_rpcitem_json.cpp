@@ -162,11 +162,24 @@ void SetValueFromJson(TZelRpcItem& item, const TZelRpcProperty& p, const std::st
     }
 }
 
+// Where a list belongs, the answer must hold an array, or null that names none; an object or a single value in its
+// place would otherwise read as an empty list, and the caller would act on a list that the server never sent.
+void CheckListToken(const TZelRpcItem& item, const TZelRpcProperty& p, const TZelJsonParser& parser) {
+    if (p.Kind != TZelRpcKind::Object || p.ObjectClass == nullptr || !p.ObjectClass->IsArray) return;
+    if (parser.TokenKind() == jtObject)
+        Fail("Failed to parse JSON: the answer holds an object where the list \"%s\" belongs in \"%s\".",
+             {p.Name, item.ClassName()});
+    if (IsScalar(parser) && !(parser.TokenKind() == jtBareValue && parser.Value() == "null"))
+        Fail("Failed to parse JSON: the answer holds a single value where the list \"%s\" belongs in \"%s\".",
+             {p.Name, item.ClassName()});
+}
+
 // The container just opened read into the object property.
 void LoadObjectFromJson(TZelRpcItem& item, const TZelRpcProperty& p, TZelJsonParser& parser, int depth) {
     if (p.Kind != TZelRpcKind::Object)
         Fail("Property \"%s\" is not assigned or has invalid data type while loading json data in \"%s\".",
              {p.Name, item.ClassName()});
+    CheckListToken(item, p, parser);
     p.EnsureObject(item).ReadJson(parser, depth + 1);
 }
 
@@ -295,8 +308,11 @@ void TZelRpcItem::ReadJson(TZelJsonParser& parser, int depth) {
         const TZelRpcProperty* p = table.Find(parser.Key(), hint);
         if (p != nullptr) hint = static_cast<std::size_t>(p->Index) + 1;
         if (IsScalar(parser)) {
-            if (p != nullptr && p->Kind != TZelRpcKind::Object && CanRead(*p))
+            if (p == nullptr || !CanRead(*p)) continue;
+            if (p->Kind != TZelRpcKind::Object)
                 zel_rpc_detail::SetValueFromJson(*this, *p, parser.Value());
+            else
+                zel_rpc_detail::CheckListToken(*this, *p, parser);
         } else if (IsContainer(parser)) {
             if (p != nullptr && p->Kind == TZelRpcKind::Object && CanRead(*p))
                 zel_rpc_detail::LoadObjectFromJson(*this, *p, parser, depth);
@@ -347,7 +363,10 @@ void TZelRpcParameters::ReadJson(TZelJsonParser& parser, int depth) {
             inParams = false;
             if (direction_ == rdOutgoing && returnProp != nullptr && parser.Key() == "result") {
                 if (returnProp->Kind == TZelRpcKind::Object) {
-                    if (!IsScalar(parser)) zel_rpc_detail::LoadObjectFromJson(*this, *returnProp, parser, depth);
+                    if (IsScalar(parser))
+                        zel_rpc_detail::CheckListToken(*this, *returnProp, parser);
+                    else
+                        zel_rpc_detail::LoadObjectFromJson(*this, *returnProp, parser, depth);
                 } else if (IsScalar(parser)) {
                     zel_rpc_detail::SetValueFromJson(*this, *returnProp, parser.Value());
                 } else {
@@ -360,9 +379,10 @@ void TZelRpcParameters::ReadJson(TZelJsonParser& parser, int depth) {
             while (next < table.size() && !CanRead(table[next])) ++next;
             if (next >= table.size()) return; // more values than parameters: the rest is not read
             const TZelRpcProperty& p = table[next++];
-            if (IsScalar(parser))
+            if (IsScalar(parser)) {
+                zel_rpc_detail::CheckListToken(*this, p, parser);
                 zel_rpc_detail::SetValueFromJson(*this, p, parser.Value());
-            else
+            } else
                 zel_rpc_detail::LoadObjectFromJson(*this, p, parser, depth);
         } else if (level < 3) {
             inParams = false;

@@ -142,7 +142,8 @@ std::size_t TZelRpcItem::ReadRpcp(std::string_view data, std::size_t pos) {
 
 namespace {
 
-// The count in front of an array body; a count that the data cannot hold is refused before any element is made.
+// The count in front of an array body; a count that the data cannot hold is refused before any element is made. Every
+// element that the count names must be there: a body that ends early is a broken answer, not a shorter list.
 std::int32_t ReadCount(const TZelRpcItem& array, std::string_view data, std::size_t& pos) {
     if (data.size() - pos < 4) Fail("Missing array count in object \"%s\".", {array.ClassName()});
     const std::int32_t count = GetInt32(data, pos);
@@ -161,7 +162,7 @@ void TZelRpcIntegerArray::WriteRpcp(std::string& out) const {
 std::size_t TZelRpcIntegerArray::ReadRpcp(std::string_view data, std::size_t pos) {
     const std::size_t start = pos;
     const std::int32_t count = ReadCount(*this, data, pos);
-    for (std::int32_t i = 0; i < count && pos < data.size(); ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         if (data.size() - pos < 4) Fail("Missing array value in object \"%s\".", {ClassName()});
         items_.push_back(GetInt32(data, pos));
         pos += 4;
@@ -180,7 +181,7 @@ void TZelRpcStringArray::WriteRpcp(std::string& out) const {
 std::size_t TZelRpcStringArray::ReadRpcp(std::string_view data, std::size_t pos) {
     const std::size_t start = pos;
     const std::int32_t count = ReadCount(*this, data, pos);
-    for (std::int32_t i = 0; i < count && pos < data.size(); ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         if (data.size() - pos < 4) Fail("Missing array value in object \"%s\".", {ClassName()});
         const std::int32_t length = GetInt32(data, pos);
         if (length < 0) Fail("Invalid length %d of an element in object \"%s\".", {Quote(length), ClassName()});
@@ -202,7 +203,7 @@ std::size_t TZelRpcStructArray::ReadRpcp(std::string_view data, std::size_t pos)
     const std::size_t start = pos;
     if (ItemClass() == nullptr) Fail("No class type defined in \"%s\".", {ClassName()});
     const std::int32_t count = ReadCount(*this, data, pos);
-    for (std::int32_t i = 0; i < count && pos < data.size(); ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         const std::size_t consumed = AddNew().ReadRpcp(data, pos);
         // Items that take no bytes (a class without readable fields) would let a huge count run on without the
         // data ever ending; no more of them are made than there are bytes left.

@@ -13,19 +13,10 @@ namespace {
 // ---------------------------------------------------------------------------------------------------------------
 // Writing
 
-bool NeedsConversion(std::string_view text) {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || c == '<' || c == '>' || c == '&' || c == '"' || c == '\'') return true;
-    }
-    return false;
-}
-
+// Every text passes both steps: each of them decides by itself, byte by byte, what it changes, so that no shortcut
+// can wave through a byte that one of them would have changed (a carriage return, a control character).
 void AppendText(std::string& out, std::string_view text) {
-    if (NeedsConversion(text))
-        out += XmlEscape(AnsiToCharset(text, "UTF-8"));
-    else
-        out += text;
+    out += XmlEscape(AnsiToCharset(text, "UTF-8"));
 }
 
 void AppendTyped(std::string& out, std::string_view type, std::string_view value) {

@@ -172,7 +172,11 @@ void TZelRpcItem::ReadXml(TXmlParser& parser, int depth) {
                     const TZelRpcProperty* p = name.empty() ? nullptr : table.Find(name, hint);
                     if (p != nullptr) {
                         hint = static_cast<std::size_t>(p->Index) + 1;
-                        if (p->Kind != TZelRpcKind::Object && CanRead(*p))
+                        // A single value where a list belongs is refused like any value of the wrong kind; read as
+                        // nothing, it would leave an empty list that the server never sent. An empty value names none.
+                        const bool listGiven = p->Kind == TZelRpcKind::Object && p->ObjectClass != nullptr &&
+                                               p->ObjectClass->IsArray && (type != xtString || !text.empty());
+                        if ((p->Kind != TZelRpcKind::Object || listGiven) && CanRead(*p))
                             zel_rpc_detail::SetValueFromXml(*this, *p, type, text);
                     }
                     reset();
@@ -253,7 +257,8 @@ void TZelRpcArray::ReadXml(TXmlParser& parser, int depth) {
                 break;
         }
     }
-    // The text ended early; what was read stays.
+    // The text ended early: what was read stays, and the list is not taken for complete.
+    Fail("Failed to parse XML in \"%s\".", {ClassName()});
 }
 
 void TZelRpcArray::LoadItemFromXml(TXmlParser& parser, int /*depth*/) {

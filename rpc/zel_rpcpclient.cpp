@@ -32,11 +32,22 @@ TZelRpcpClient::~TZelRpcpClient() {
     Close();
 }
 
-void TZelRpcpClient::Connect() {
+void TZelRpcpClient::Connect(std::chrono::milliseconds timeLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    auto bound = [&] {
+        if (timeLimit.count() > 0)
+            stream_->SetDeadline(deadline, CallTimeLimitMessage());
+        else
+            stream_->ClearDeadline();
+    };
+    // A kept connection that the server closed while it lay idle is made anew; nothing of the request has gone out
+    // yet, so nothing is sent twice. One that closes only after this check fails the call, and is not retried.
+    if (stream_ && !stream_->IsOpen()) Close();
     if (stream_) {
         // A kept connection: what the previous answer left unread belongs to nobody.
         stream_->DiscardInput();
         stream_->SetIoTimeout(std::chrono::milliseconds(std::max(ReadTimeout, 0)));
+        bound();
         return;
     }
     TZelNetOptions options;
@@ -57,7 +68,13 @@ void TZelRpcpClient::Connect() {
         if (aborted_) throw NetworkError("The connection was aborted.", NetworkError::Kind::Aborted);
         stream_ = std::make_unique<TZelNetStream>(options);
     }
+    bound();
     stream_->Open();
+}
+
+// The server's answer says whether it keeps the line; a line that it closes is not kept for the next exchange.
+void TZelRpcpClient::CloseUnlessKept() noexcept {
+    if (!KeepAlive || !responseHeader_.KeepAlive) Close();
 }
 
 void TZelRpcpClient::Close() noexcept {
@@ -104,7 +121,7 @@ void TZelRpcpClient::WriteMessage(const std::string& line, const std::string& bo
 void TZelRpcpClient::ReadResponseHeader() {
     const auto line = stream_->ReadLine(kMaxLine);
     if (!line)
-        throw NetworkError("Read timed out: the server sent no answer within " + std::to_string(ReadTimeout) + " ms.",
+        throw NetworkError("Read timed out: the server sent nothing for " + std::to_string(ReadTimeout) + " ms.",
                            NetworkError::Kind::TimedOut);
     if (!responseHeader_.LoadFromString(*line) || responseHeader_.Version != "1.0" ||
         responseHeader_.MessageType != kRpcpResponse)
@@ -117,7 +134,7 @@ void TZelRpcpClient::Call(const std::string& methodName, const std::string& requ
     PrepareHeader(kRpcpCall, methodName, static_cast<std::int64_t>(body.size()));
     const std::string line = HeaderLine();
     try {
-        Connect();
+        Connect(CallTimeLimit());
         WriteMessage(line, body);
         ReadResponseHeader();
         if (responseHeader_.Status != kStatusOk) RaiseServerError(responseHeader_.Status, responseHeader_.Message);
@@ -137,7 +154,7 @@ void TZelRpcpClient::Call(const std::string& methodName, const std::string& requ
             DoWorkEnd(wmRead);
             if (responseHeader_.Compressed) response = InflateBounded(response);
         }
-        if (!KeepAlive) Close();
+        CloseUnlessKept();
     } catch (...) {
         Close();
         throw;
@@ -169,7 +186,7 @@ void TZelRpcpClient::Upload(const std::string& path, const std::filesystem::path
     requestHeader_.FileName = PathToAnsi(fileName.filename());
     const std::string line = HeaderLine();
     try {
-        Connect();
+        Connect(std::chrono::milliseconds(0));
         DoWorkBegin(wmWrite, static_cast<std::int64_t>(line.size()) + size);
         stream_->Write(line);
         std::int64_t done = static_cast<std::int64_t>(line.size());
@@ -185,7 +202,7 @@ void TZelRpcpClient::Upload(const std::string& path, const std::filesystem::path
         // A call's success status is an error here: only "uploaded" means the file arrived.
         if (responseHeader_.Status != kStatusUploaded)
             RaiseServerError(responseHeader_.Status, responseHeader_.Message);
-        if (!KeepAlive) Close();
+        CloseUnlessKept();
     } catch (...) {
         Close();
         throw;
@@ -202,7 +219,7 @@ void TZelRpcpClient::Download(const std::string& path, std::filesystem::path& te
     PrepareHeader(kRpcpDownload, path, 0);
     const std::string line = HeaderLine();
     try {
-        Connect();
+        Connect(std::chrono::milliseconds(0));
         WriteMessage(line, {});
         ReadResponseHeader();
         if (responseHeader_.Status != kStatusOk) RaiseServerError(responseHeader_.Status, responseHeader_.Message);
@@ -222,7 +239,7 @@ void TZelRpcpClient::Download(const std::string& path, std::filesystem::path& te
         }
         if (responseHeader_.Compressed && InflateTransferFile(target.path(), DataDirectory) != TZelInflateResult::Done)
             throw std::runtime_error("Error decompressing file");
-        if (!KeepAlive) Close();
+        CloseUnlessKept();
     } catch (...) {
         Close();
         throw;

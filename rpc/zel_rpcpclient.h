@@ -4,6 +4,7 @@
 // optionally TLS. A host in square brackets is an IPv6 address; any other host is reached over IPv4.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -31,8 +32,10 @@ public:
     [[nodiscard]] const TZelRpcpHeader& ResponseHeader() const { return responseHeader_; }
 
 private:
-    void Connect();
+    // Opens the connection, or checks the kept one; a time limit above 0 bounds the whole exchange from now on.
+    void Connect(std::chrono::milliseconds timeLimit);
     void Close() noexcept;
+    void CloseUnlessKept() noexcept;
     void PrepareHeader(std::uint8_t messageType, const std::string& method, std::int64_t contentLength);
     std::string HeaderLine();
     void WriteMessage(const std::string& line, const std::string& body);

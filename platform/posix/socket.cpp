@@ -262,8 +262,12 @@ void TcpSocket::DiscardInput() noexcept {
 }
 
 bool TcpSocket::HasInput() const noexcept {
-    if (handle_ < 0) return false;
-    pollfd fd{Fd(handle_), POLLIN, 0};
+    return SocketHasInput(handle_);
+}
+
+bool SocketHasInput(std::intptr_t handle) noexcept {
+    if (handle < 0) return false;
+    pollfd fd{Fd(handle), POLLIN, 0};
     return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 

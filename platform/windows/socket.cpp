@@ -277,8 +277,12 @@ void TcpSocket::DiscardInput() noexcept {
 }
 
 bool TcpSocket::HasInput() const noexcept {
-    if (handle_ < 0) return false;
-    WSAPOLLFD fd{Sock(handle_), POLLRDNORM, 0};
+    return SocketHasInput(handle_);
+}
+
+bool SocketHasInput(std::intptr_t handle) noexcept {
+    if (handle < 0) return false;
+    WSAPOLLFD fd{Sock(handle), POLLRDNORM, 0};
     return ::WSAPoll(&fd, 1, 0) > 0 && (fd.revents & (POLLRDNORM | POLLHUP | POLLERR)) != 0;
 }
 

@@ -4,6 +4,7 @@
     groupware_peer.py [--rpcp PORT] [--rpcps PORT] [--http PORT] [--https PORT] [--cert FILE --key FILE]
                       [--user NAME:PASSWORD]... [--state FILE] [--control FILE] [--session-locks]
                       [--fail|--hang|--drop|--garble|--oversize|--unavailable|--proxy|--lie RULE]...
+                      [--rpcp-close] [--trickle SECONDS] [--broken-list METHOD]...
 
 Port 0 picks a free one. Once every listener is up, one line goes to standard output:
     READY rpcp=PORT rpcps=PORT http=PORT https=PORT
@@ -26,6 +27,11 @@ when given, is read again before each call while its modification time changes; 
      "contentType": "text/html", "compressAnswers": true}
 where contentType replaces the media type of every answer and compressAnswers deflates every answer (true) or
 none (false); without it an answer is deflated when its request was.
+
+Slow and curt servers: --rpcp-close answers every RPCP call with a header that says no keep-alive and closes the line
+behind it; --trickle sends every answer (status line and headers too) one byte at a time with that pause between
+them. --broken-list METHOD answers the method's list wrongly: over RPCP its count runs past the end of the body, over
+JSON-RPC it comes as an object (XML-RPC is left alone).
 
 The state file holds one list of objects per store ("items", "users", "groups", "filters", "userfields",
 "smtpaccounts", "categories", "profiles", "colors", "topics", "rules"), each object with the field names of the
@@ -155,10 +161,11 @@ class Control:
 
 
 class Server:
-    def __init__(self, state, control, ascii_json):
+    def __init__(self, state, control, ascii_json, wire=None):
         self.state = state
         self.control = control
         self.ascii_json = ascii_json
+        self.wire = wire if wire is not None else WireHabits()
         self.stopping = threading.Event()
 
     def apply_control(self, method, body=b""):
@@ -203,6 +210,54 @@ class Server:
         if garble == "proxy":
             raise HtmlAnswer(200)
         return result, answer, garble
+
+
+# ---------------------------------------------------------------------------------------------------------------------
+# How the server treats the line and its answers, beyond what a call asks for
+
+
+class WireHabits:
+    def __init__(self, rpcp_close=False, trickle=None, broken_lists=()):
+        self.rpcp_close = rpcp_close
+        self.trickle = trickle
+        self.broken_lists = set(broken_lists)
+
+    def writer(self, wfile):
+        return TrickleWriter(wfile, self.trickle) if self.trickle else wfile
+
+    def rpcp_result(self, method, body):
+        """The answer's body, with the list's count past its end when the method's list is to break."""
+        if method not in self.broken_lists or len(body) < 8:
+            return body
+        count = int.from_bytes(body[4:8], "little", signed=True)
+        return body[:4] + (count + 1).to_bytes(4, "little", signed=True) + body[8:]
+
+    def json_result(self, method, document):
+        """The answer, with the list as an object when the method's list is to break."""
+        if method not in self.broken_lists:
+            return document
+        answer = json.loads(document)
+        if isinstance(answer.get("result"), list):
+            answer["result"] = {str(i): value for i, value in enumerate(answer["result"])}
+        return json.dumps(answer, separators=(",", ":")).encode("utf-8")
+
+
+class TrickleWriter:
+    """Hands every byte to the line on its own, with a pause behind it."""
+
+    def __init__(self, inner, pause):
+        self.inner = inner
+        self.pause = pause
+
+    def write(self, data):
+        for byte in bytes(data):
+            self.inner.write(bytes([byte]))
+            self.inner.flush()
+            time.sleep(self.pause)
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self.inner, name)
 
 
 # ---------------------------------------------------------------------------------------------------------------------
@@ -277,6 +332,10 @@ def read_exactly(stream, count):
 
 
 class RpcpHandler(socketserver.StreamRequestHandler):
+    def setup(self):
+        super().setup()
+        self.wfile = self.server.peer.wire.writer(self.wfile)
+
     def handle(self):
         server = self.server.peer
         while True:
@@ -303,7 +362,7 @@ class RpcpHandler(socketserver.StreamRequestHandler):
                 return
 
     def exchange(self, server, header, body):
-        keep = bool(header["KeepAlive"])
+        keep = bool(header["KeepAlive"]) and not server.wire.rpcp_close
         compress_answer = server.control.option("compressAnswers", bool(header["Compressed"]))
         login = (from_ansi(header["UserName"]), from_ansi(header["Password"]))
         try:
@@ -321,7 +380,8 @@ class RpcpHandler(socketserver.StreamRequestHandler):
                     if html.status == 200:  # no proxy stands between RPCP peers: the answer is lost on the line
                         raise Dropped() from None
                     raise ServerError(html.status, "Service Unavailable") from None
-                self.answer(200, rpcp_encode_result(result, answer), compress_answer, keep, garble=garble)
+                self.answer(200, server.wire.rpcp_result(method, rpcp_encode_result(result, answer)), compress_answer,
+                            keep, garble=garble)
             elif kind == 2:
                 path, _, query = method.partition("?")
                 server.apply_control("upload")
@@ -396,6 +456,10 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, format, *args):
         pass
+
+    def setup(self):
+        super().setup()
+        self.wfile = self.server.peer.wire.writer(self.wfile)
 
     def endpoint(self):
         path = self.path.lstrip("/")
@@ -492,7 +556,7 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
                 else:
                     method, values = json_decode_call(body)
                     result, answer, garble = peer.call(method, login, lambda p: json_decode_params(p, values), body)
-                    document = json_encode_result(result, answer, peer.ascii_json)
+                    document = peer.wire.json_result(method, json_encode_result(result, answer, peer.ascii_json))
             except WireError as error:
                 raise ServerError(BAD_REQUEST, str(error)) from None
             self.send(200, media, document, compress_answer, garble=garble)
@@ -558,6 +622,11 @@ def parse_args(argv):
                         help="only the session that took a lock may release it, not the account's other sessions")
     for action in Control.ACTIONS:
         parser.add_argument(f"--{action}", action="append", default=[], metavar="RULE")
+    parser.add_argument("--rpcp-close", action="store_true",
+                        help="answer every RPCP call without keep-alive and close the line behind it")
+    parser.add_argument("--trickle", type=float, metavar="SECONDS", help="send answers one byte at a time")
+    parser.add_argument("--broken-list", action="append", default=[], metavar="METHOD",
+                        help="answer the method's list wrongly (RPCP: count past the end; JSON-RPC: an object)")
     args = parser.parse_args(argv)
     if all(getattr(args, name) is None for name in ("rpcp", "rpcps", "http", "https")):
         parser.error("no listener asked for")
@@ -586,7 +655,7 @@ def main(argv=None):
     state = State(args.state, users, args.factory, args.session_locks)
     state.save()
     control = Control({action: getattr(args, action) for action in Control.ACTIONS}, args.control)
-    peer = Server(state, control, args.json_ascii)
+    peer = Server(state, control, args.json_ascii, WireHabits(args.rpcp_close, args.trickle, args.broken_list))
     context = tls_context(args) if args.cert and args.key else None
     listeners = []
     for name, handler, tls in (("rpcp", RpcpHandler, None), ("rpcps", RpcpHandler, context),

@@ -267,6 +267,36 @@ TEST(HttpRpcClient, BadAnswersFailCleanlyAndTheNextCallWorks) {
     }
 }
 
+// A call ends within its bound also while the server keeps sending a byte now and then, in a header line or in the
+// body, over either protocol, and says so rather than that the server fell silent.
+TEST(HttpRpcClient, AnAnswerThatTricklesEndsWithinTheCallsBound) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n";
+    for (const bool inBody : {false, true}) {
+        for (const bool xml : {false, true}) {
+            SCOPED_TRACE(std::string(inBody ? "body" : "header line") + (xml ? " XML-RPC" : " JSON-RPC"));
+            HttpServer http([&](TZelNetStream& c, const HttpRequest&) {
+                if (inBody) {
+                    c.Write(head + "\r\n");
+                    test::Trickle(c, std::string(100000, ' '), std::chrono::milliseconds(50));
+                } else {
+                    c.Write(head);
+                    test::Trickle(c, "X-Slow: " + std::string(60000, 'h'), std::chrono::milliseconds(50));
+                }
+                throw std::runtime_error("the line ends");
+            });
+            std::unique_ptr<TZelRpcClient> client;
+            if (xml)
+                client = ClientFor<TZelXmlRpcClient>(http.server.Port());
+            else
+                client = ClientFor<TZelJsonClient>(http.server.Port());
+            client->ReadTimeout = 500;
+            client->ConnectTimeout = 500;
+            const std::string message = test::MessageOfCall(*client);
+            EXPECT_NE(message.find("not complete within 1500 ms"), std::string::npos) << message;
+        }
+    }
+}
+
 TEST(HttpRpcClient, ErrorStatusWithTheServersErrorDocumentReportsThatError) {
     HttpServer http(Reply(500, "application/json", R"({"version":"1.1","error":{"code":404,"message":"No method"}})"));
     auto client = ClientFor<TZelJsonClient>(http.server.Port());

@@ -187,9 +187,25 @@ TEST(JsonRpc, BrokenAnswersFailClearly) {
          "Failed to parse JSON: the text ends before the answer is complete in \"TRpcItemsGet\"."},
         {"nested too deep", Answer(std::string(300, '[')),
          "Failed to parse JSON: the text ends before the answer is complete in \"TRpcItemsGet\"."},
+        // A list must not read as empty because the answer holds something else in its place.
+        {"object for a list member", Answer(R"({"Refs":{"ID":1}})"),
+         "Failed to parse JSON: the answer holds an object where the list \"Refs\" belongs in \"TTestRecord\"."},
+        {"value for a list member", Answer(R"({"ComLinks":7})"),
+         "Failed to parse JSON: the answer holds a single value where the list \"ComLinks\" belongs in "
+         "\"TTestRecord\"."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Message([&] { TRpcItemsGet().LoadFrom(pkJsonRpc, c.text); }), c.message) << c.name;
+
+    for (const char* result : {R"({})", R"({"Kind":1})", R"("x")", "0"}) {
+        EXPECT_NE(Message([&] { TListGet().LoadFrom(pkJsonRpc, Answer(result)); }).find("where the list \"Return\""),
+                  std::string::npos)
+            << result;
+    }
+    // null names no list at all, as it names no record: the Return stays as it was made.
+    TListGet nil;
+    nil.LoadFrom(pkJsonRpc, Answer("null"));
+    EXPECT_EQ(nil.Return->Count(), 0);
 }
 
 TEST(JsonRpc, ResponseEnvelope) {

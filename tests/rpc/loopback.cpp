@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 
 namespace test {
@@ -127,9 +128,10 @@ bool ReadRpcpRequest(TZelNetStream& connection, RpcpRequest& request) {
 }
 
 void WriteRpcpResponse(TZelNetStream& connection, std::int32_t status, const std::string& body,
-                       const std::string& message, bool compressed, const std::string& fileName) {
+                       const std::string& message, bool compressed, const std::string& fileName, bool keepAlive) {
     TZelRpcpHeader header;
     header.MessageType = 4;
+    header.KeepAlive = keepAlive;
     header.Status = status;
     header.Message = message;
     header.Compressed = compressed;
@@ -138,6 +140,35 @@ void WriteRpcpResponse(TZelNetStream& connection, std::int32_t status, const std
     std::string line;
     header.SaveToString(line);
     connection.Write(line + "\n" + body);
+}
+
+void Trickle(TZelNetStream& connection, const std::string& data, std::chrono::milliseconds pause) {
+    try {
+        for (char byte : data) {
+            connection.Write(std::string_view(&byte, 1));
+            std::this_thread::sleep_for(pause);
+        }
+    } catch (const std::exception&) {
+        // The client gave up and closed the line.
+    }
+}
+
+std::string MessageOfCall(TZelRpcClient& client) {
+    auto call = std::async(std::launch::async, [&] {
+        std::string response;
+        client.Call("A.B", "", response);
+    });
+    if (call.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
+        client.Abort();
+        call.wait();
+        return "the call did not end";
+    }
+    try {
+        call.get();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no exception";
 }
 
 bool ReadHttpRequest(TZelNetStream& connection, HttpRequest& request) {

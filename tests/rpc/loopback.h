@@ -4,6 +4,7 @@
 // in a thread of its own, plain or TLS. A handler can answer, stay silent, drop the line or send garbage.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 
 #include "platform/socket.h"
 #include "rpc/zel_netstream.h"
+#include "rpc/zel_rpcclient.h"
 #include "rpc/zel_rpcpheader.h"
 
 namespace test {
@@ -63,8 +65,16 @@ struct RpcpRequest {
 };
 // Reads a request; false when the peer closed the connection.
 bool ReadRpcpRequest(TZelNetStream& connection, RpcpRequest& request);
+// The answer says that the connection stays open unless keepAlive is false.
 void WriteRpcpResponse(TZelNetStream& connection, std::int32_t status, const std::string& body,
-                       const std::string& message = {}, bool compressed = false, const std::string& fileName = {});
+                       const std::string& message = {}, bool compressed = false, const std::string& fileName = {},
+                       bool keepAlive = true);
+// Writes data one byte at a time, with the pause between them, until all is out or the connection ends.
+void Trickle(TZelNetStream& connection, const std::string& data, std::chrono::milliseconds pause);
+
+// Runs one call of the client and gives the message of the exception that ended it ("no exception" when none did); a
+// call that has not ended after a minute is aborted and gives "the call did not end".
+std::string MessageOfCall(TZelRpcClient& client);
 
 // One HTTP request as the server reads it.
 struct HttpRequest {

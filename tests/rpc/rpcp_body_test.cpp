@@ -133,11 +133,7 @@ TEST(RpcpBody, NestedLengthsBoundTheNestedValue) {
               "Missing value for property \"UserRef\" in object \"TRpcLockData\".");
 }
 
-TEST(RpcpBody, ArraysEndWithTheData) {
-    TIntsReturn ints;
-    ints.LoadFrom(pkRpcp, Bytes({12, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}));
-    EXPECT_EQ(ints.Return->Items(), (std::vector<std::int32_t>{1, 2}));
-
+TEST(RpcpBody, ItemsWithoutFieldsTakeNoBytes) {
     TNothingList nothing;
     EXPECT_EQ(nothing.LoadFrom(pkRpcp, Bytes({3, 0, 0, 0}) + "xyz"), 4);
     EXPECT_EQ(nothing.Count(), 3);
@@ -203,6 +199,27 @@ TEST(RpcpBody, BrokenBodiesFailClearly) {
              TZelRpcStructArray().LoadFrom(pkRpcp, Bytes({0, 0, 0, 0}));
          },
          "No class type defined in \"TZelRpcStructArray\"."},
+        // A count that runs past the end of the body is a broken answer, not a shorter list.
+        {"integer list ends early",
+         [] {
+             TIntsReturn().LoadFrom(pkRpcp, Bytes({12, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}));
+         },
+         "Missing array value in object \"TZelRpcIntegerArray\"."},
+        {"integer list without its values",
+         [] {
+             TZelRpcIntegerArray().LoadFrom(pkRpcp, Bytes({3, 0, 0, 0}));
+         },
+         "Missing array value in object \"TZelRpcIntegerArray\"."},
+        {"string list ends early",
+         [] {
+             TZelRpcStringArray().LoadFrom(pkRpcp, Bytes({2, 0, 0, 0, 1, 0, 0, 0, 'a'}));
+         },
+         "Missing array value in object \"TZelRpcStringArray\"."},
+        {"record list without its records",
+         [] {
+             TRpcComLinkList().LoadFrom(pkRpcp, Bytes({3, 0, 0, 0}));
+         },
+         "Missing value for property \"Kind\" in object \"TRpcComLinkItem\"."},
         // Items that take no bytes cannot make a huge count run on.
         {"huge count of empty items",
          [] {

@@ -102,6 +102,72 @@ TEST(RpcpClient, KeepAliveReusesOneConnectionAndWithoutItEachCallConnects) {
     EXPECT_TRUE(echo.Last().Header.KeepAlive);
 }
 
+// A kept connection is only reused while the server keeps it too: an answer that says it does not, and a line that the
+// server closed while it lay idle, make the next call connect anew. A request whose bytes went out is never sent a
+// second time, whatever became of its answer.
+TEST(RpcpClient, FollowsTheServersKeepAliveAndNeverSendsARequestTwice) {
+    std::atomic<int> requests{0};
+    std::atomic<bool> keep{false};
+    LoopbackServer server([&](TZelNetStream& connection) {
+        RpcpRequest request;
+        if (!test::ReadRpcpRequest(connection, request)) return;
+        ++requests;
+        if (request.Body != "lost")
+            test::WriteRpcpResponse(connection, 200, "got:" + request.Body, {}, false, {}, keep);
+        // The line ends here in every case.
+    });
+    auto client = ClientFor(server.Port());
+    client->KeepAlive = true;
+    std::string response;
+    for (const char* body : {"1", "2", "3"}) {
+        client->Call("A.B", body, response);
+        EXPECT_EQ(response, std::string("got:") + body);
+    }
+    EXPECT_FALSE(client->Connected());
+    EXPECT_EQ(server.Accepted(), 3);
+
+    // The answer promised to keep the line, and the server closed it all the same before the next call.
+    keep = true;
+    client->Call("A.B", "4", response);
+    ASSERT_TRUE(test::WaitUntil([&] { return !client->Connected(); }));
+    client->Call("A.B", "5", response);
+    EXPECT_EQ(response, "got:5");
+    EXPECT_EQ(server.Accepted(), 5);
+
+    ASSERT_TRUE(test::WaitUntil([&] { return !client->Connected(); }));
+    EXPECT_THROW(client->Call("RpcItems.New", "lost", response), std::exception);
+    EXPECT_EQ(requests.load(), 6);
+    EXPECT_EQ(server.Accepted(), 6);
+}
+
+// A call ends within its bound also while the server keeps sending a byte now and then, in the header line or in the
+// body, and says so rather than that the server fell silent.
+TEST(RpcpClient, AnAnswerThatTricklesEndsWithinTheCallsBound) {
+    TZelRpcpHeader header;
+    header.MessageType = 4;
+    header.Status = 200;
+    header.KeepAlive = true;
+    header.ContentLength = 100000;
+    std::string line;
+    ASSERT_TRUE(header.SaveToString(line));
+    // A header line that never ends, and a body that takes its time.
+    for (const std::string& answer : {line + std::string(60000, 'x'), line + "\n" + std::string(100000, 'x')}) {
+        const bool inBody = answer[line.size()] == '\n';
+        SCOPED_TRACE(inBody ? "body" : "header line");
+        LoopbackServer server([&](TZelNetStream& connection) {
+            RpcpRequest request;
+            if (!test::ReadRpcpRequest(connection, request)) return;
+            if (inBody) connection.Write(answer.substr(0, line.size() + 1));
+            test::Trickle(connection, answer.substr(inBody ? line.size() + 1 : 0), std::chrono::milliseconds(50));
+        });
+        auto client = ClientFor(server.Port());
+        client->ReadTimeout = 500;
+        client->ConnectTimeout = 500;
+        const std::string message = test::MessageOfCall(*client);
+        EXPECT_NE(message.find("not complete within 1500 ms"), std::string::npos) << message;
+    }
+}
+
 // A server that ends the connection after one answer; over TLS it sends its close notice first.
 TEST(RpcpClient, ConnectedTurnsFalseWhenThePeerCloses) {
     const test::TlsSetup tls{Certs().ServerCert, Certs().ServerKey};

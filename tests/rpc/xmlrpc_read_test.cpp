@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "foundation/ansi.h"
+#include "foundation/zel_xmlparser.h"
 #include "tests/rpc/rpc_test_types.h"
 #include "tests/support/test_support.h"
 
@@ -192,9 +193,26 @@ TEST(XmlRpcRead, BrokenAnswersFailClearly) {
         {"integer for a string",
          Response("<value><struct><member><name>Name</name><value><i4>7</i4></value></member></struct></value>"),
          "Invalid value for property \"Name\" in object \"TTestRecord\": 7"},
+        // A list must not read as empty because the answer holds something else in its place.
+        {"single value for a list",
+         Response("<value><struct><member><name>Refs</name><value><i4>7</i4></value></member></struct></value>"),
+         "Invalid value for property \"Refs\" in object \"TTestRecord\": 7"},
+        {"text for a list",
+         Response("<value><struct><member><name>ComLinks</name><value>x</value></member></struct></value>"),
+         "Invalid value for property \"ComLinks\" in object \"TTestRecord\": x"},
     };
     for (const auto& c : records)
         EXPECT_EQ(Message([&] { TRpcItemsGet().LoadFrom(pkXmlRpc, c.text); }), c.message) << c.name;
+
+    // A list read on its own (as the reader of exported objects does) that the text cuts short.
+    const std::string cut = "<array><data><value><i4>1</i4></value>";
+    TXmlParser parser;
+    parser.SetCollapseWhiteSpace(false);
+    parser.AttachText(cut.c_str());
+    parser.Rewind();
+    ASSERT_TRUE(parser.NextPart());
+    TZelRpcIntegerArray ints;
+    EXPECT_EQ(Message([&] { ints.LoadFromXml(parser); }), "Failed to parse XML in \"TZelRpcIntegerArray\".");
 
     // Deep nesting under an unknown member is passed over without recursion.
     std::string deep;

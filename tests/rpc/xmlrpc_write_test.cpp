@@ -93,3 +93,33 @@ TEST(XmlRpcWrite, ArraysAndParameters) {
         EXPECT_STREQ(e.what(), "Object for property TRpcLockData is not assigned in object {anonymous}::TParamKinds.");
     }
 }
+
+// Plain ASCII that XML cannot carry as it stands is escaped as well: a carriage return travels as a reference (a
+// reader would turn a raw one into a line feed), and a control character that no XML document may hold is left out.
+TEST(XmlRpcWrite, PlainAsciiTextIsEscapedByWhatItHolds) {
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        {"Zeile 1\r\nZeile 2", "Zeile 1&#13;\nZeile 2"},
+        {"Tab\x01"
+         "Co",
+         "TabCo"},
+        {"a\tb", "a\tb"},
+    };
+    for (const auto& c : cases) {
+        TTestRecord record;
+        record.Name = c.text;
+        EXPECT_EQ(record.SaveTo(pkXmlRpc),
+                  "<struct><member><name>Name</name><value>" + c.written + "</value></member></struct>");
+        TParamKinds params;
+        TRpcLockData lock;
+        TZelRpcIntegerArray ids;
+        params.Lock = &lock;
+        params.IDs = &ids;
+        params.Text = c.text;
+        EXPECT_NE(params.SaveTo(pkXmlRpc).find("<param><value>" + c.written + "</value></param>"), std::string::npos);
+        EXPECT_EQ(TZelRpcStringArray({c.text}).SaveTo(pkXmlRpc),
+                  "<array><data><value>" + c.written + "</value></data></array>");
+    }
+}

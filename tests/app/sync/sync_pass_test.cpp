@@ -1222,3 +1222,73 @@ TEST_P(SyncPassRpcp, ACutLastLineOfTheKeyMapIsLoggedAndDoublesNoContactWhoseIdIt
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------------------
+// How the line and the answers behave, beyond what a call asks for
+
+// A server that says in each answer that it does not keep the line, and closes it, serves a whole pass: the client
+// connects anew for every call instead of writing into the closed line.
+TEST_P(SyncPassRpcp, AServerThatClosesTheLineAfterEachAnswerServesEveryPass) {
+    FiveSuppliers(erp);
+    StartServer({"--rpcp-close"});
+    client->KeepAlive = true;
+    ASSERT_EQ("", RunPass());
+    erp.Suppliers[0]["cFirma"] = "Firma 1 neu";
+    erp.Suppliers[0]["bRowversion"] = Rv(200);
+    ASSERT_EQ("", RunPass());
+    EXPECT_EQ(5U, Contacts().size());
+    EXPECT_EQ("Firma 1 neu", Contacts()["S1"]["Properties"]["Contact"]["Company"]);
+    ExpectMapsMatchServer();
+}
+
+// A list that the answer breaks (its count runs past the end of the body, or an object stands where it belongs) ends
+// the pass; read as empty, it would make the pass create its user fields on the server a second time.
+class SyncPassBrokenList : public SyncPass {};
+
+INSTANTIATE_TEST_SUITE_P(Protocols, SyncPassBrokenList,
+                         testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"JsonRpc", pkJsonRpc}),
+                         [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
+
+TEST_P(SyncPassBrokenList, ABrokenListOfUserFieldsEndsThePassAndMakesNoFieldTwice) {
+    FiveSuppliers(erp);
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    const std::size_t fields = Server()["userfields"].size();
+
+    StartServer({"--broken-list", "RpcUserFields.GetList"});
+    erp.Suppliers[0]["bRowversion"] = Rv(200);
+    EXPECT_NE("", RunPass());
+    EXPECT_EQ(fields, Server()["userfields"].size());
+    EXPECT_EQ(5U, Contacts().size());
+}
+
+// Over XML-RPC, plain ASCII text that XML cannot carry as it stands reaches the server as it was, as far as XML can
+// carry it: the carriage return stays one, and the control character that no XML document may hold is left out.
+class SyncPassXmlRpc : public SyncPass {};
+
+INSTANTIATE_TEST_SUITE_P(XmlRpc, SyncPassXmlRpc, testing::Values(Protocol{"XmlRpc", pkXmlRpc}),
+                         [](const testing::TestParamInfo<Protocol>& p) { return p.param.name; });
+
+TEST_P(SyncPassXmlRpc, PlainTextWithACarriageReturnOrAControlCharacterArrivesIntact) {
+    erp.Suppliers = {Supplier(1, 10, "Zeile 1\r\nZeile 2"), Supplier(2, 11,
+                                                                     "Tab\x01"
+                                                                     "Co")};
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    EXPECT_TRUE(contactErrors.empty());
+    auto contacts = Contacts();
+    EXPECT_EQ("Zeile 1\r\nZeile 2", contacts["S1"]["Properties"]["Contact"]["Company"]);
+    EXPECT_EQ("TabCo", contacts["S2"]["Properties"]["Contact"]["Company"]);
+}
+
+// A server that sends its answers a byte at a time, never silent for the read time-out, still ends the pass within
+// the bound of a call, with a message that says so.
+TEST_P(SyncPass, AServerThatTricklesItsAnswersEndsThePassWithinTheCallsBound) {
+    FiveSuppliers(erp);
+    StartServer({"--trickle", "0.05"});
+    client->ReadTimeout = 500;
+    client->ConnectTimeout = 500;
+    const std::string failure = RunPass();
+    EXPECT_NE(failure.find("not complete within 1500 ms"), std::string::npos) << failure;
+    EXPECT_TRUE(Server()["items"].empty());
+}
