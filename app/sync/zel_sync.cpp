@@ -426,16 +426,18 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
 
 // A database restored from an older backup counts its row versions on from below the one that the kind reached, and
 // no row of it would be selected again until they passed it: the kind starts from the beginning then. Its key map
-// makes every contact that was exported before an update of its own item.
+// makes every contact that was exported before an update of its own item. The database's own counter is asked, not
+// the table's highest row version: deleting the row changed last lowers that, but the counter never goes back
+// short of a restore.
 void TZelSyncPass::StartAgainAfterARestore(const TKind& kind, TZelSyncQuery& rowQuery) {
-    rowQuery.Open("SELECT MAX(bRowversion) AS bRowversion FROM " + std::string(kind.Table) + ";", {});
-    // An empty table has none.
+    rowQuery.Open("SELECT @@DBTS AS bRowversion;", {});
     const std::string bytes = rowQuery.Eof() ? std::string() : rowQuery.AsBytes("bRowversion");
-    const std::int64_t highest = bytes.empty() ? 0 : RowVersionFromBytes(bytes);
+    if (bytes.empty()) return; // a server that keeps no counter tells nothing
+    const std::int64_t highest = RowVersionFromBytes(bytes);
     std::int64_t& reached = state_.*kind.RowVersion;
     if (highest >= reached) return;
-    const std::string message = "The highest row version of the " + std::string(kind.Name) + "s in the ERP database (" +
-                                std::to_string(highest) + ") is below the one synchronised last (" +
+    const std::string message = "The ERP database counts its row versions only up to " + std::to_string(highest) +
+                                ", below the row version of the " + std::string(kind.Name) + "s synchronised last (" +
                                 std::to_string(reached) + "), as after a restore from an older backup: every " +
                                 std::string(kind.Name) + " is synchronised again";
     LogWarning(message);

@@ -128,7 +128,7 @@ private:
                        TZelSyncQuery& detailQuery);
     void SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRpcClient& client, TZelSyncQuery& rowQuery,
                   TZelSyncQuery& detailQuery);
-    // Sets the kind's row version back to 0 when the database's highest is below it.
+    // Sets the kind's row version back to 0 when the database's row version counter is below it.
     void StartAgainAfterARestore(const TKind& kind, TZelSyncQuery& rowQuery);
     // One contact: rowQuery stands on the key's row. Throws what failed, after logging it.
     void SyncContact(const TKind& kind, TZelContactWriter& writer, std::int32_t key, const TZelSyncQuery& rowQuery,

@@ -190,12 +190,13 @@ inline void Query::Open(const std::string& sql, const TErpParams& params) {
                   });
         return;
     }
-    for (const auto& [table, rows] : {std::pair{"tlieferant", &t.Suppliers}, std::pair{"tKunde", &t.Customers}}) {
-        if (sql != R"(SELECT MAX(bRowversion) AS bRowversion FROM "dbo".")" + std::string(table) + "\";") continue;
+    // The database's row version counter: no row carries a higher one.
+    if (sql == "SELECT @@DBTS AS bRowversion;") {
         Row highest;
-        for (const Row& r : *rows)
-            if (!highest.contains("bRowversion") || Int(r, "bRowversion") > Int(highest, "bRowversion"))
-                highest["bRowversion"] = r.at("bRowversion");
+        for (const std::vector<Row>* rows : {&t.Suppliers, &t.Customers})
+            for (const Row& r : *rows)
+                if (!highest.contains("bRowversion") || Int(r, "bRowversion") > Int(highest, "bRowversion"))
+                    highest["bRowversion"] = r.at("bRowversion");
         rows_ = {highest};
         return;
     }

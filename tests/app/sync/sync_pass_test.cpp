@@ -1138,6 +1138,21 @@ TEST_P(SyncPassBothPeers, ADatabaseRestoredFromAnOlderBackupIsSynchronisedAgain)
     EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
 }
 
+// Deleting the customer changed last leaves the table's highest row version below the one reached; the database's own
+// counter does not go back, so that is no restore and nothing is synchronised again.
+TEST_P(SyncPassBothPeers, DeletingTheCustomerChangedLastSynchronisesNothingAgain) {
+    StartServer();
+    ASSERT_EQ("", RunPass());
+    const std::int64_t reached = rowVersions.LastCustomerRowVersion;
+    ASSERT_NE(std::string::npos, tds.Sql(R"(DELETE FROM "dbo"."tKunde" WHERE bRowversion = )"
+                                         R"((SELECT MAX(bRowversion) FROM "dbo"."tKunde"))")
+                                     .find(R"("count": 1)"));
+
+    ASSERT_EQ("", RunPass());
+    EXPECT_TRUE(contactErrors.empty()) << contactErrors.front();
+    EXPECT_EQ(reached, rowVersions.LastCustomerRowVersion);
+}
+
 INSTANTIATE_TEST_SUITE_P(Protocols, SyncPassBothPeers,
                          testing::Values(Protocol{"Rpcp", pkRpcp}, Protocol{"XmlRpc", pkXmlRpc},
                                          Protocol{"JsonRpc", pkJsonRpc}),
