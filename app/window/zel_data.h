@@ -5,15 +5,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include <QColor>
 #include <QIcon>
 
 #include "app/settings/deployment.h"
+#include "platform/run_folder.h"
 
 class TZelData {
 public:
-    // Reads the deployment file, makes the per-process temporary folder and the program folder the current one.
+    // Reads the deployment file, removes the temporary folders that earlier runs left behind, makes the per-process
+    // one, and makes the program folder the current one.
     TZelData();
     // Deletes the per-process temporary folder with everything in it.
     ~TZelData();
@@ -47,6 +50,8 @@ private:
     std::filesystem::path programDir_;
     std::filesystem::path tempRootDir_;
     std::filesystem::path tempDir_;
+    // Held while the program runs, so that no later run takes the folder for one left behind.
+    std::unique_ptr<platform::RunFolder> runFolder_;
     TDeployment deployment_;
     QIcon trayIcons_[2];
 };
