@@ -187,7 +187,10 @@ public:
     TDbLibrary& operator=(const TDbLibrary&) = delete;
     ~TDbLibrary() = default;
 
-    void RemoveConfig() noexcept { folder_.Remove(); }
+    void RemoveConfig() noexcept {
+        const std::lock_guard guard(lock_);
+        folder_.Remove();
+    }
 
     // What the library is to trust for caFile (empty: the system's certificates alone). Where the system hands its
     // roots over only as text, the library cannot read them by itself: they go, with caFile's, into a private file
@@ -244,15 +247,27 @@ private:
     std::map<std::filesystem::path, std::filesystem::path> trustFiles_;
 };
 
+// Set once the library has been set up.
+std::atomic<TDbLibrary*> madeLibrary{nullptr};
+
 // Never destroyed: a connect that was given up on may still be inside the library when the process ends.
 TDbLibrary& DbLibrary() {
     static auto* library = [] {
         auto* made = new TDbLibrary(); // NOLINT(cppcoreguidelines-owning-memory)
-        std::atexit([] { DbLibrary().RemoveConfig(); });
+        madeLibrary = made;
+        std::atexit(RemoveErpLibraryFiles);
         return made;
     }();
     return *library;
 }
+
+} // namespace
+
+void RemoveErpLibraryFiles() noexcept {
+    if (auto* library = madeLibrary.load()) library->RemoveConfig();
+}
+
+namespace {
 
 void SetLoginName(LOGINREC* login, std::string_view ansi, int which) {
     if (dbsetlname(login, AnsiToUtf8(ansi).c_str(), which) == FAIL)

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/erp/erp_connection.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
 #include "jobbase/zel_lang.h"
@@ -77,6 +78,7 @@ TZelData::~TZelData() {
 }
 
 void TZelData::RemoveTempDir() const {
+    RemoveErpLibraryFiles();
     if (runFolder_)
         runFolder_->Remove();
     else

@@ -27,7 +27,8 @@ public:
     // The user's private temporary folder with "VOLANDRIX"; each process has a folder of its id below it.
     [[nodiscard]] const std::filesystem::path& TempRootDir() const { return tempRootDir_; }
     [[nodiscard]] const std::filesystem::path& TempDir() const { return tempDir_; }
-    // Deletes the per-process temporary folder with everything in it, once no worker uses it any more.
+    // Deletes the per-process temporary folder with everything in it, and the database library's files, once no
+    // worker uses them any more.
     void RemoveTempDir() const;
     // The groupware client's folder: the deployment's, else the one its installer recorded; empty without either.
     [[nodiscard]] const std::filesystem::path& ClientInstallDir() const { return deployment_.ClientInstallDir; }

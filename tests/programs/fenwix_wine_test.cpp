@@ -353,10 +353,15 @@ TEST_F(FenwixUnderWine, TheRestarterEndsTheProgramRemovesTheLeftoverAndStartsItA
     WriteSettings(true);
     first_ = StartWindowsProgram(folder / "Fenwix.exe", "first.out");
     ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadWholeFile(dir_ / "first.out");
-    // The program's process id is Windows's, not this machine's: its folder is the one there is.
+    // The program's process id is Windows's, not this machine's: its folder is the one named by a number (beside
+    // the database library's).
     const std::vector<fs::path> before = RunFolders();
-    ASSERT_EQ(before.size(), 1U);
-    std::ofstream(before.front() / "FenwixSetup.exe") << "the downloaded setup program";
+    const auto own = std::find_if(before.begin(), before.end(), [](const fs::path& run) {
+        const std::string name = run.filename().string();
+        return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
+    ASSERT_NE(own, before.end());
+    std::ofstream(*own / "FenwixSetup.exe") << "the downloaded setup program";
 
     auto restarter = StartWindowsProgram(folder / "FenwixRestart.exe", "restart.out");
     ASSERT_TRUE(restarter->WaitForExit(120s));
@@ -367,15 +372,22 @@ TEST_F(FenwixUnderWine, TheRestarterEndsTheProgramRemovesTheLeftoverAndStartsItA
     EXPECT_TRUE(test::WaitUntil([&] { return CountOf(Log(), "KRV-Fenwix started") == 2; }, kPassTime)) << Log();
     EXPECT_TRUE(test::WaitUntil(
         [&] {
-            const auto now = RunFolders();
-            return now.size() == 1 && now.front() != before.front();
+            return !RunFolders().empty() &&
+                   std::none_of(before.begin(), before.end(), [](const fs::path& old) { return fs::exists(old); });
         },
         120s))
-        << "still there: " << before.front();
+        << "still there: " << own->string();
 
     EndSessionOfAll();
     EXPECT_TRUE(test::WaitUntil([&] { return CountOf(Log(), "KRV-Fenwix stopped") == 1; }, 120s)) << Log();
-    EXPECT_TRUE(test::WaitUntil([&] { return RunFolders().empty(); }, 120s));
+    EXPECT_TRUE(test::WaitUntil([&] { return RunFolders().empty(); }, 120s)) << [&] {
+        std::string left;
+        for (const auto& run : RunFolders()) {
+            left += " " + run.filename().string() + ":";
+            for (const auto& entry : fs::directory_iterator(run)) left += " " + entry.path().filename().string();
+        }
+        return left;
+    }();
 }
 
 } // namespace
