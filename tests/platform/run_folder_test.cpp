@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/folders.h"
 #include "platform/processes.h"
 #include "platform/run_folder.h"
 #include "tests/support/test_support.h"
@@ -35,10 +34,7 @@ TEST(RunFolder, ALaterRunRemovesOnlyTheFoldersThatRunsLeftBehind) {
     Fill(root / "102");
     // Without a lock, as an older version made them: of a process id that no process has, of a running process,
     // and of no run at all; and a file.
-    std::string running;
-    for (const auto& process : platform::ListProcesses())
-        if (process.ProgramName == platform::ProgramFile().filename().string()) running = std::to_string(process.Id);
-    ASSERT_FALSE(running.empty());
+    const std::string running = std::to_string(platform::CurrentProcessId());
     for (const char* name : {"999999999", "Notes"}) Fill(root / name);
     Fill(root / running);
     std::ofstream(root / "123") << "a file";
