@@ -15,4 +15,10 @@ std::string ReadWholeFile(const std::filesystem::path& file);
 // then stays.
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
 
+// A name of the existing file for a library that opens files by a narrow name only, and so on Windows through the
+// code page of the system's file functions: the path in that code page, else its short name where that is in the
+// code page (a folder named with letters outside it), elsewhere the path's own bytes. Throws std::system_error
+// naming the file when it has no such name (a volume that keeps no short names).
+std::string NarrowFileName(const std::filesystem::path& file);
+
 } // namespace platform

@@ -22,6 +22,9 @@ struct ProcessEntry {
 // Every process that the system names to this one (on POSIX those whose program file it may look at).
 std::vector<ProcessEntry> ListProcesses();
 
+// This process's id, as ListProcesses names it.
+std::int64_t CurrentProcessId() noexcept;
+
 // Whether two program file names name the same program, by the file system's rule for letter case (Windows: case
 // ignored).
 bool SameProgramName(std::string_view a, std::string_view b);

@@ -22,7 +22,9 @@
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
 #include "platform/certificates.h"
+#include "platform/files.h"
 #include "platform/net.h"
+#include "platform/run_folder.h"
 
 namespace {
 
@@ -159,23 +161,35 @@ int OnMessage(DBPROCESS* process, DBINT /*number*/, int /*state*/, int severity,
 // db-lib's process-wide state: set up once, before the first connection, from whichever thread comes first.
 class TDbLibrary {
 public:
-    TDbLibrary() {
+    TDbLibrary() : folder_(MakeFolder()) {
         if (dbinit() == FAIL) throw EErpError("The database client library cannot be initialised");
         dberrhandle(OnError);
         dbmsghandle(OnMessage);
         // Only a configuration file can make the library verify certificates; it holds no secret but is private
         // all the same, so that nobody can swap the CA file under it.
-        configFile_ = (GetTempDir() / ("Fenwix-" + GenerateUniqueHash() + ".conf")).string();
-        if (!SaveStringToFile(configFile_, "")) throw EErpError("Cannot write " + configFile_);
-        dbsetifile(configFile_.data());
+        configFile_ = folder_.Path() / "freetds.conf";
+        if (!SaveStringToFile(configFile_, "")) throw EErpError("Cannot write " + PathToAnsi(configFile_));
+        // The library opens it by a narrow name, which on Windows goes through the code page: a user's folder
+        // with a letter outside it is reached by its short name.
+        std::string narrowName;
+        try {
+            narrowName = platform::NarrowFileName(configFile_);
+        } catch (const std::system_error&) {
+            folder_.Remove();
+            throw EErpError("The database client library cannot open a file in the temporary folder " +
+                            PathToAnsi(configFile_.parent_path()) +
+                            ": its name has letters outside the system's code page, and its volume keeps no short "
+                            "names.");
+        }
+        dbsetifile(narrowName.data());
     }
     TDbLibrary(const TDbLibrary&) = delete;
     TDbLibrary& operator=(const TDbLibrary&) = delete;
     ~TDbLibrary() = default;
 
     void RemoveConfig() noexcept {
-        DeleteFileSafe(configFile_);
-        for (const auto& [caFile, trustFile] : trustFiles_) DeleteFileSafe(trustFile);
+        const std::lock_guard guard(lock_);
+        folder_.Remove();
     }
 
     // What the library is to trust for caFile (empty: the system's certificates alone). Where the system hands its
@@ -188,13 +202,13 @@ public:
             try {
                 pem += "\n" + LoadFileToString(caFile);
             } catch (const std::system_error&) {
-                throw EErpError("The certificate file " + caFile.string() + " for the database cannot be read.");
+                throw EErpError("The certificate file " + PathToAnsi(caFile) + " for the database cannot be read.");
             }
         }
         const std::lock_guard guard(lock_);
         auto& trustFile = trustFiles_[caFile];
-        if (trustFile.empty()) trustFile = GetTempDir() / ("Fenwix-" + GenerateUniqueHash() + ".pem");
-        if (!SaveStringToFile(trustFile, pem)) throw EErpError("Cannot write " + trustFile.string());
+        if (trustFile.empty()) trustFile = folder_.Path() / ("Trust-" + std::to_string(trustFiles_.size()) + ".pem");
+        if (!SaveStringToFile(trustFile, pem)) throw EErpError("Cannot write " + PathToAnsi(trustFile));
         return trustFile;
     }
 
@@ -206,29 +220,54 @@ public:
         if (const auto found = sections_.find(probe); found != sections_.end()) return found->second;
         auto name = "fenwix" + std::to_string(sections_.size() + 1);
         const auto text = make(name);
-        if (!SaveStringToFile(configFile_, contents_ + text + "\n")) throw EErpError("Cannot write " + configFile_);
+        if (!SaveStringToFile(configFile_, contents_ + text + "\n"))
+            throw EErpError("Cannot write " + PathToAnsi(configFile_));
         contents_ += text + "\n";
         sections_.emplace(probe, name);
         return name;
     }
 
 private:
+    // The files go with the process's other temporary files, where a later run finds and removes them when this
+    // process is ended before it can.
+    static platform::RunFolder MakeFolder() {
+        const auto dir = GetTempDir() / "VOLANDRIX" / ("Erp-" + GenerateUniqueHash());
+        try {
+            return platform::RunFolder(dir);
+        } catch (const std::system_error&) {
+            throw EErpError("Cannot make the folder " + PathToAnsi(dir) + " for the database client library");
+        }
+    }
+
+    platform::RunFolder folder_;
     std::mutex lock_;
-    std::string configFile_;
+    std::filesystem::path configFile_;
     std::string contents_;
     std::map<std::string, std::string> sections_;
     std::map<std::filesystem::path, std::filesystem::path> trustFiles_;
 };
 
+// Set once the library has been set up.
+std::atomic<TDbLibrary*> madeLibrary{nullptr};
+
 // Never destroyed: a connect that was given up on may still be inside the library when the process ends.
 TDbLibrary& DbLibrary() {
     static auto* library = [] {
         auto* made = new TDbLibrary(); // NOLINT(cppcoreguidelines-owning-memory)
-        std::atexit([] { DbLibrary().RemoveConfig(); });
+        madeLibrary = made;
+        std::atexit(RemoveErpLibraryFiles);
         return made;
     }();
     return *library;
 }
+
+} // namespace
+
+void RemoveErpLibraryFiles() noexcept {
+    if (auto* library = madeLibrary.load()) library->RemoveConfig();
+}
+
+namespace {
 
 void SetLoginName(LOGINREC* login, std::string_view ansi, int which) {
     if (dbsetlname(login, AnsiToUtf8(ansi).c_str(), which) == FAIL)
@@ -240,7 +279,7 @@ void SetLoginName(LOGINREC* login, std::string_view ansi, int which) {
 DBPROCESS* ConnectProcess(const TErpConnectionSettings& settings, TState& state) {
     std::error_code ignored;
     if (!settings.CaFile.empty() && !std::filesystem::is_regular_file(settings.CaFile, ignored))
-        throw EErpError("The certificate file " + settings.CaFile.string() + " for the database cannot be read.");
+        throw EErpError("The certificate file " + PathToAnsi(settings.CaFile) + " for the database cannot be read.");
     const auto timeout = std::chrono::seconds(std::clamp(settings.ConnectTimeout, 1, 5));
     const auto address = ResolveErpServer(settings, timeout);
     {

@@ -79,3 +79,7 @@ private:
     TErpConnection& connection_;
     bool done_ = false;
 };
+
+// Deletes the files that the database library reads its settings from, once the process makes no more connections:
+// at its orderly end, which a system that ends the session may cut short before the process exits.
+void RemoveErpLibraryFiles() noexcept;

@@ -104,7 +104,8 @@ std::string ErpServerConfig(std::string_view section, const TErpServerAddress& a
                 ca.begin(), ca.end(),
                 [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '#' || c == ';'; }) &&
             ca.find("  ") == std::string::npos && ca.front() != ' ' && ca.back() != ' ' && ca != "system";
-        if (!sayable) throw EErpError("The certificate file \"" + ca + "\" cannot be used for the database");
+        if (!sayable)
+            throw EErpError("The certificate file \"" + Utf8ToAnsi(ca) + "\" cannot be used for the database");
     }
     const auto line = [](std::string_view key, const std::string& value) {
         return "\t" + std::string(key) + " = " + value + "\n";

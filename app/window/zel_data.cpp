@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "app/erp/erp_connection.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
 #include "jobbase/zel_lang.h"
+#include "platform/run_folder.h"
 #include "platform/system_info.h"
 #include "ui/zel_messagedlg.h"
 
@@ -46,8 +48,15 @@ QIcon MakeTrayIcon(const QColor& fill) {
 
 TZelData::TZelData() {
     tempRootDir_ = GetTempDir() / "VOLANDRIX";
+    // Runs that were ended forcibly, as the restarter ends the program after an update, or that crashed left their
+    // folders, the downloaded setup program among them.
+    platform::RemoveAbandonedRunFolders(tempRootDir_);
     tempDir_ = tempRootDir_ / std::to_string(QCoreApplication::applicationPid());
-    ForceDirs(tempDir_);
+    try {
+        runFolder_ = std::make_unique<platform::RunFolder>(tempDir_);
+    } catch (const std::system_error&) {
+        // The folder is made again where it is needed; a later run's clean-up then goes by the process id.
+    }
 
     programDir_ = GetProgramDir();
     std::error_code ignored;
@@ -69,7 +78,11 @@ TZelData::~TZelData() {
 }
 
 void TZelData::RemoveTempDir() const {
-    DeleteDirectory(tempDir_, true);
+    RemoveErpLibraryFiles();
+    if (runFolder_)
+        runFolder_->Remove();
+    else
+        DeleteDirectory(tempDir_, true);
 }
 
 bool TZelData::CheckOperatingSystem() {

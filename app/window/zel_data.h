@@ -5,15 +5,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include <QColor>
 #include <QIcon>
 
 #include "app/settings/deployment.h"
+#include "platform/run_folder.h"
 
 class TZelData {
 public:
-    // Reads the deployment file, makes the per-process temporary folder and the program folder the current one.
+    // Reads the deployment file, removes the temporary folders that earlier runs left behind, makes the per-process
+    // one, and makes the program folder the current one.
     TZelData();
     // Deletes the per-process temporary folder with everything in it.
     ~TZelData();
@@ -24,7 +27,8 @@ public:
     // The user's private temporary folder with "VOLANDRIX"; each process has a folder of its id below it.
     [[nodiscard]] const std::filesystem::path& TempRootDir() const { return tempRootDir_; }
     [[nodiscard]] const std::filesystem::path& TempDir() const { return tempDir_; }
-    // Deletes the per-process temporary folder with everything in it, once no worker uses it any more.
+    // Deletes the per-process temporary folder with everything in it, and the database library's files, once no
+    // worker uses them any more.
     void RemoveTempDir() const;
     // The groupware client's folder: the deployment's, else the one its installer recorded; empty without either.
     [[nodiscard]] const std::filesystem::path& ClientInstallDir() const { return deployment_.ClientInstallDir; }
@@ -47,6 +51,8 @@ private:
     std::filesystem::path programDir_;
     std::filesystem::path tempRootDir_;
     std::filesystem::path tempDir_;
+    // Held while the program runs, so that no later run takes the folder for one left behind.
+    std::unique_ptr<platform::RunFolder> runFolder_;
     TDeployment deployment_;
     QIcon trayIcons_[2];
 };

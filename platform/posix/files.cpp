@@ -117,4 +117,8 @@ bool ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     return true;
 }
 
+std::string NarrowFileName(const fs::path& file) {
+    return file.native();
+}
+
 } // namespace platform

@@ -62,6 +62,10 @@ bool WaitForEnd(std::int64_t id, std::chrono::milliseconds limit) {
 
 } // namespace
 
+std::int64_t CurrentProcessId() noexcept {
+    return ::getpid();
+}
+
 std::vector<ProcessEntry> ListProcesses() {
     std::vector<ProcessEntry> list;
     std::error_code error;

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <algorithm>
+#include <optional>
 #include <random>
 
 #include "platform/windows/wide.h"
@@ -11,6 +13,23 @@ namespace fs = std::filesystem;
 
 [[noreturn]] void Fail(const char* what, const fs::path& file, DWORD error = ::GetLastError()) {
     windows::ThrowLastError(std::string(what) + " \"" + file.string() + "\"", error);
+}
+
+// The name in the code page of the narrow file functions when it says there exactly what it says in UTF-16.
+std::optional<std::string> InFileCodePage(const std::wstring& name) {
+    const UINT codePage = ::AreFileApisANSI() != 0 ? CP_ACP : CP_OEMCP;
+    const int size =
+        ::WideCharToMultiByte(codePage, 0, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return std::nullopt;
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(codePage, 0, name.data(), static_cast<int>(name.size()), narrow.data(), size, nullptr,
+                          nullptr);
+    // A letter outside the code page comes back as "?" or as a look-alike, which would name another file.
+    const int back = ::MultiByteToWideChar(codePage, 0, narrow.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(back, 0)), L'\0');
+    ::MultiByteToWideChar(codePage, 0, narrow.data(), size, wide.data(), back);
+    if (wide != name) return std::nullopt;
+    return narrow;
 }
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
@@ -72,6 +91,24 @@ bool ReplaceFileContents(const fs::path& file, std::string_view bytes) {
         Fail("Cannot create file", file, error);
     }
     return true;
+}
+
+std::string NarrowFileName(const fs::path& file) {
+    const std::wstring name = fs::absolute(file).native();
+    if (auto narrow = InFileCodePage(name)) return *std::move(narrow);
+    // The short name has only letters of the code page where the volume keeps short names at all.
+    std::wstring shortName(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetShortPathNameW(name.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+        if (length == 0) Fail("Cannot find the short name of", file);
+        if (length < shortName.size()) {
+            shortName.resize(length);
+            break;
+        }
+        shortName.resize(length);
+    }
+    if (auto narrow = InFileCodePage(shortName)) return *std::move(narrow);
+    Fail("No name in the system's code page for", file, ERROR_NO_UNICODE_TRANSLATION);
 }
 
 } // namespace platform

@@ -107,6 +107,10 @@ std::string DeleteScript(const fs::path& file, int tries) {
 
 } // namespace windows
 
+std::int64_t CurrentProcessId() noexcept {
+    return ::GetCurrentProcessId();
+}
+
 std::vector<ProcessEntry> ListProcesses() {
     std::vector<ProcessEntry> list;
     const windows::Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/run_folder.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -58,4 +61,18 @@ TEST(ReadWholeFile, AFileThatCannotBeReadToItsEndThrows) {
     test::TempDir dir;
     // A folder opens for reading here, but gives no content.
     EXPECT_THROW(platform::ReadWholeFile(dir.path()), std::system_error);
+}
+
+// A link in a folder that was left behind goes, and what it leads to stays.
+TEST(RunFolder, ALinkInAnAbandonedFolderIsRemovedAndNotFollowed) {
+    const test::TempDir root;
+    const test::TempDir elsewhere;
+    std::ofstream(elsewhere / "document") << "the user's";
+    std::make_unique<platform::RunFolder>(root / "5").reset();
+    fs::create_directory_symlink(elsewhere.path(), root / "5" / "link");
+
+    platform::RemoveAbandonedRunFolders(root.path());
+
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "5")));
+    EXPECT_TRUE(fs::exists(elsewhere / "document"));
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -196,6 +197,24 @@ TEST(WindowsFiles, ReplaceAndReadAFileWhoseNameLiesOutsideTheCodePage) {
     fs::create_directory(folder / "taken");
     EXPECT_THROW(platform::ReplaceFileContents(folder / "taken", "x"), std::system_error);
     EXPECT_TRUE(fs::is_directory(folder / "taken"));
+}
+
+// A library that opens files by a narrow name only reaches the file whatever its folder is named.
+TEST(WindowsFiles, GiveANarrowNameThatTheCodePageFunctionsOpen) {
+    test::TempDir dir;
+    for (const auto* name : {u8"plain", u8"Temp für Jürgen", u8"Temp für Jürgen Ωmega"}) {
+        const auto file = dir / fs::path(name) / "Fenwix.conf";
+        SCOPED_TRACE(Utf8(file));
+        ASSERT_TRUE(platform::CreateDirectories(file.parent_path()));
+        ASSERT_TRUE(platform::ReplaceFileContents(file, "[fenwix1]\n"));
+        const std::string narrow = platform::NarrowFileName(file);
+        FILE* opened = std::fopen(narrow.c_str(), "rb");
+        ASSERT_NE(opened, nullptr) << narrow;
+        char content[16] = {};
+        EXPECT_EQ(std::fread(content, 1, sizeof content, opened), 10U);
+        std::fclose(opened);
+        EXPECT_STREQ(content, "[fenwix1]\n");
+    }
 }
 
 TEST(WindowsFolders, NameTheUsersFoldersAndTheProgram) {

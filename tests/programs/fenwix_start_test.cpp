@@ -3,6 +3,7 @@
 // starting at all.
 
 #include <unistd.h>
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -164,6 +165,55 @@ TEST_F(FenwixStart, AKeyMadeAtThisStartSaysThatTheStoredPasswordsCannotBeDeciphe
     EXPECT_EQ(stored.find(EncodeWithSystemPassword("Gw-Secret-9")), std::string::npos) << stored;
     EXPECT_EQ(Log().find("Synchronization activated"), std::string::npos) << Log();
     SetSystemPassword({});
+}
+
+// A run that is ended forcibly, as the restarter ends the program after an update, leaves its temporary folder with
+// the downloaded setup program in it; the next start removes it, and the folder of an older version's run whose
+// process is gone, but never the folder of a run that still runs (the same user's in another session).
+TEST_F(FenwixStart, AStartRemovesTheTemporaryFoldersOfEndedRunsButNotThoseOfRunningOnes) {
+    const fs::path root = dir_ / "tmp" / ("fenwix-" + std::to_string(::geteuid())) / "VOLANDRIX";
+    const auto folderOf = [&](int pid) { return root / std::to_string(pid); };
+    // Up, with its folder, and ready to end in order.
+    const auto waitForStart = [&](int pid, std::size_t starts) {
+        return test::WaitUntil(
+            [&] { return fs::exists(folderOf(pid)) && CountOf(Log(), "KRV-Fenwix started") == starts; }, 60s);
+    };
+
+    auto ended = Start();
+    ASSERT_TRUE(waitForStart(ended->Pid(), 1)) << Output();
+    std::ofstream(folderOf(ended->Pid()) / "FenwixSetup.exe") << "setup";
+    ended->Signal(SIGKILL);
+    ASSERT_TRUE(ended->WaitForExit(30s));
+
+    fs::create_directories(dir_ / "run2");
+    fs::permissions(dir_ / "run2", fs::perms::owner_all, fs::perm_options::replace);
+    auto otherSession = Start({{"XDG_RUNTIME_DIR", (dir_ / "run2").string()}});
+    ASSERT_TRUE(waitForStart(otherSession->Pid(), 2)) << Output();
+
+    // Folders without a lock: of a process id that no process can have, of a running process, of no run at all.
+    int pidMax = 0;
+    std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+    ASSERT_GT(pidMax, 0);
+    for (const fs::path& folder : {folderOf(pidMax), folderOf(::getpid()), root / "Notes"}) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "FenwixSetup.exe") << "setup";
+    }
+
+    auto next = Start();
+    ASSERT_TRUE(waitForStart(next->Pid(), 3)) << Output();
+    EXPECT_FALSE(fs::exists(folderOf(ended->Pid())));
+    EXPECT_FALSE(fs::exists(folderOf(pidMax)));
+    EXPECT_TRUE(fs::exists(folderOf(otherSession->Pid())));
+    EXPECT_TRUE(fs::exists(folderOf(::getpid()) / "FenwixSetup.exe"));
+    EXPECT_TRUE(fs::exists(root / "Notes" / "FenwixSetup.exe"));
+
+    // An orderly end takes its own folder away.
+    for (auto* fenwix : {next.get(), otherSession.get()}) {
+        fenwix->Signal(SIGTERM);
+        ASSERT_TRUE(fenwix->WaitForExit(60s));
+        EXPECT_EQ(fenwix->ExitCode(), 0);
+        EXPECT_FALSE(fs::exists(folderOf(fenwix->Pid())));
+    }
 }
 
 } // namespace

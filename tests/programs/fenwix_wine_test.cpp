@@ -1,14 +1,18 @@
 // The Windows program (scripts/build-windows) under Wine, against the same stand-in database and groupware server as
 // the Linux program, each over TLS: contacts synchronised, no connection to a server whose certificate is not
-// trusted, one instance per user, and an orderly end when the session ends. Run by scripts/test-windows, which
-// names the program folder, the Wine prefix and its user's application-data folder. The cases share the prefix and
-// its single-instance lock, so they run one after the other.
+// trusted, one instance per user, an orderly end when the session ends, and a restart after an update that leaves
+// nothing behind. Run by scripts/test-windows, which names Wine and the program folder of the cross build. The cases
+// run in a Wine prefix of their own, made once per run, whose user has the folders that a German user's profile
+// gives: the temporary and application-data folders and the program folder are named with an umlaut and with a
+// letter outside the code page. The cases share the prefix and its single-instance lock, so they run one after the
+// other.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -51,11 +55,119 @@ std::string WindowsPath(const fs::path& file) {
     return text;
 }
 
+// An umlaut, which the system's code page has, and a letter that it lacks.
+const fs::path kProfile = fs::path(u8"Profil für Jürgen Ωmega");
+
+// The prefix of this run, with the user's folders moved where the registry says, as a profile of that name has
+// them, and the program folder installed under such a name too.
+class WinePrefix : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // Wine takes file names and arguments in the locale's character set.
+        setenv("LC_ALL", "C.UTF-8", 1);          // NOLINT(concurrency-mt-unsafe): before any thread
+        setenv("WINEPREFIX", Root().c_str(), 1); // NOLINT(concurrency-mt-unsafe)
+        ASSERT_TRUE(RunWine({"wineboot", "--init"}));
+        // The program refuses an older system than the prefix would stand for.
+        ASSERT_TRUE(RunWine({"winecfg", "-v", "win10"}));
+        for (const auto& folder : {Temp(), AppData(), LocalAppData()}) fs::create_directories(folder);
+
+        // Read as UTF-16, so that no code page stands between the names and the registry.
+        const auto value = [](const char* name, const fs::path& folder) {
+            std::string text = WindowsName(folder);
+            std::string escaped;
+            for (const char c : text) {
+                if (c == '\\') escaped += '\\';
+                escaped += c;
+            }
+            return "\"" + std::string(name) + "\"=\"" + escaped + "\"\r\n";
+        };
+        std::string reg = "Windows Registry Editor Version 5.00\r\n\r\n";
+        reg += "[HKEY_CURRENT_USER\\Environment]\r\n" + value("TEMP", Temp()) + value("TMP", Temp()) + "\r\n";
+        for (const char* key : {"User Shell Folders", "Shell Folders"}) {
+            reg += "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\" + std::string(key) +
+                   "]\r\n" + value("AppData", AppData()) + value("Local AppData", LocalAppData()) + "\r\n";
+        }
+        // The programs' dialogs ask for Tahoma, which Wine does not ship; hidden windows need the display-less
+        // driver.
+        reg += "[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n\"Tahoma\"=\"DejaVu Sans\"\r\n\r\n";
+        reg += "[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\r\n\"Graphics\"=\"x11,null\"\r\n";
+        std::ofstream file(Root() / "profile.reg", std::ios::binary);
+        file << "\xFF\xFE";
+        for (const char16_t c : Utf16(reg)) file.put(static_cast<char>(c & 0xFF)).put(static_cast<char>(c >> 8));
+        file.close();
+        ASSERT_TRUE(RunWine({"reg", "import", WindowsPath(Root() / "profile.reg")}));
+
+        const fs::path bin = Required("FENWIX_WINDOWS_BIN");
+        fs::create_directories(ProgramDir());
+        for (const char* name : {"Fenwix.exe", "FenwixRestart.exe"}) fs::copy_file(bin / name, ProgramDir() / name);
+        for (const char* name : {"Languages", "Skins", "Resources"})
+            fs::copy(bin / name, ProgramDir() / name, fs::copy_options::recursive);
+    }
+
+    void TearDown() override {
+        // This prefix's server, and with it whatever still runs in it; no other prefix's. It may have ended.
+        RunWine({"wineserver", "-k"});
+        fs::remove_all(Root());
+    }
+
+    static fs::path Root() { return Base() / "prefix"; }
+    static fs::path Temp() { return DriveC() / kProfile / fs::path(u8"Temp für Jürgen Ωmega"); }
+    static fs::path AppData() { return DriveC() / kProfile / fs::path(u8"Anwendungsdaten Ωmega"); }
+    static fs::path LocalAppData() { return DriveC() / kProfile / fs::path(u8"Lokale Daten Ωmega"); }
+    static fs::path ProgramDir() { return DriveC() / fs::path(u8"Programme für Jürgen Ωmega") / "KRV-Fenwix"; }
+
+private:
+    static fs::path Base() {
+        static const test::TempDir base;
+        return base.path();
+    }
+    static fs::path DriveC() { return Root() / "drive_c"; }
+
+    // The name of a file of drive C as the programs in the prefix see it.
+    static std::string WindowsName(const fs::path& file) {
+        const auto utf8 = file.lexically_relative(DriveC()).u8string();
+        std::string text = "C:\\" + std::string(utf8.begin(), utf8.end());
+        for (char& c : text) {
+            if (c == '/') c = '\\';
+        }
+        return text;
+    }
+
+    static std::u16string Utf16(const std::string& utf8) {
+        std::u16string out;
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+            char32_t code = length == 1 ? c : length == 2 ? c & 0x1FU : c & 0x0FU;
+            for (int k = 1; k < length; ++k) code = (code << 6U) | (static_cast<unsigned char>(utf8[i + k]) & 0x3FU);
+            out += static_cast<char16_t>(code);
+            i += static_cast<std::size_t>(length);
+        }
+        return out;
+    }
+
+    // Runs wine (or, named first, wineserver) with the arguments; true when it ended with 0.
+    static bool RunWine(std::vector<std::string> arguments) {
+        const fs::path wine = Required("FENWIX_WINE");
+        fs::path program = wine;
+        if (arguments.front() == "wineserver") {
+            program = wine.parent_path() / "wineserver";
+            arguments.erase(arguments.begin());
+        }
+        test::ProgramProcess run(program, arguments, {}, Base() / "wine-setup.out");
+        const bool ended = run.WaitForExit(std::chrono::minutes(5)) && run.ExitCode() == 0;
+        if (!ended) std::cerr << "wine " << arguments.front() << ": " << ReadWholeFile(Base() / "wine-setup.out");
+        return ended;
+    }
+};
+
+const auto* const kWinePrefix = ::testing::AddGlobalTestEnvironment(new WinePrefix); // NOLINT: gtest owns it
+
 class FenwixUnderWine : public ::testing::Test {
 protected:
     void SetUp() override {
         // The program's data folder of the prefix's user; each case starts without one.
-        place_.DataDir = Required("FENWIX_WINE_APPDATA") / "VOLANDRIX";
+        place_.DataDir = WinePrefix::AppData() / "VOLANDRIX";
         fs::remove_all(place_.DataDir);
         fs::create_directories(place_.DataDir);
         fs::create_directories(dir_ / "certs");
@@ -111,9 +223,9 @@ protected:
         SaveSettings(settings, place_);
     }
 
-    // In a folder with an umlaut, which the variable names in UTF-8: the program must still read it, or it would
-    // run without the deployment's system password and certificates.
-    [[nodiscard]] fs::path DeploymentFile() const { return dir_ / "Ordner für" / "Deployment.ini"; }
+    // In a folder with an umlaut and a letter outside the code page, which the variable names in UTF-8: the
+    // program must still read it, or it would run without the deployment's system password and certificates.
+    [[nodiscard]] fs::path DeploymentFile() const { return dir_ / fs::path(u8"Ordner für Ωmega") / "Deployment.ini"; }
 
     // Runs a program of the program folder (or of another folder) under Wine.
     [[nodiscard]] std::unique_ptr<test::ProgramProcess> StartWindowsProgram(const fs::path& program,
@@ -124,7 +236,7 @@ protected:
     }
 
     [[nodiscard]] std::unique_ptr<test::ProgramProcess> StartFenwix(const std::string& output) const {
-        return StartWindowsProgram(Required("FENWIX_WINDOWS_BIN") / "Fenwix.exe", output);
+        return StartWindowsProgram(WinePrefix::ProgramDir() / "Fenwix.exe", output);
     }
 
     // Ends the session for whatever runs, also programs that this test did not start itself.
@@ -149,6 +261,16 @@ protected:
     }
 
     [[nodiscard]] fs::path StateFile() const { return dir_ / "groupware.json"; }
+
+    // The temporary folders of the program's runs.
+    static std::vector<fs::path> RunFolders() {
+        std::vector<fs::path> folders;
+        std::error_code error;
+        for (fs::directory_iterator it(WinePrefix::Temp() / "VOLANDRIX", error), end; !error && it != end;
+             it.increment(error))
+            folders.push_back(it->path());
+        return folders;
+    }
 
     // The kind and ERP key of each contact that the groupware stand-in holds.
     [[nodiscard]] std::vector<std::string> ContactKeysNow() const {
@@ -216,7 +338,8 @@ TEST_F(FenwixUnderWine, ASecondStartEndsSilentlyWhileTheFirstRuns) {
 }
 
 // After an update: the restarter ends the running program, removes what the update left behind and starts the
-// program again, from a folder whose name has a blank and an umlaut.
+// program again, from a folder whose name has a blank and an umlaut; the new program removes the temporary folder of
+// the one that was ended, with the downloaded setup program in it.
 TEST_F(FenwixUnderWine, TheRestarterEndsTheProgramRemovesTheLeftoverAndStartsItAgain) {
     const fs::path folder = dir_ / fs::path(u8"Programme für Fenwix");
     fs::create_directories(folder);
@@ -230,6 +353,15 @@ TEST_F(FenwixUnderWine, TheRestarterEndsTheProgramRemovesTheLeftoverAndStartsItA
     WriteSettings(true);
     first_ = StartWindowsProgram(folder / "Fenwix.exe", "first.out");
     ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadWholeFile(dir_ / "first.out");
+    // The program's process id is Windows's, not this machine's: its folder is the one named by a number (beside
+    // the database library's).
+    const std::vector<fs::path> before = RunFolders();
+    const auto own = std::find_if(before.begin(), before.end(), [](const fs::path& run) {
+        const std::string name = run.filename().string();
+        return std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+    });
+    ASSERT_NE(own, before.end());
+    std::ofstream(*own / "FenwixSetup.exe") << "the downloaded setup program";
 
     auto restarter = StartWindowsProgram(folder / "FenwixRestart.exe", "restart.out");
     ASSERT_TRUE(restarter->WaitForExit(120s));
@@ -238,9 +370,24 @@ TEST_F(FenwixUnderWine, TheRestarterEndsTheProgramRemovesTheLeftoverAndStartsItA
     EXPECT_TRUE(test::WaitUntil([&] { return !fs::exists(folder / "Fenwix.old"); }, 120s));
     // The new program is the restarter's child, not this test's: it is known by its log.
     EXPECT_TRUE(test::WaitUntil([&] { return CountOf(Log(), "KRV-Fenwix started") == 2; }, kPassTime)) << Log();
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+            return !RunFolders().empty() &&
+                   std::none_of(before.begin(), before.end(), [](const fs::path& old) { return fs::exists(old); });
+        },
+        120s))
+        << "still there: " << own->string();
 
     EndSessionOfAll();
     EXPECT_TRUE(test::WaitUntil([&] { return CountOf(Log(), "KRV-Fenwix stopped") == 1; }, 120s)) << Log();
+    EXPECT_TRUE(test::WaitUntil([&] { return RunFolders().empty(); }, 120s)) << [&] {
+        std::string left;
+        for (const auto& run : RunFolders()) {
+            left += " " + run.filename().string() + ":";
+            for (const auto& entry : fs::directory_iterator(run)) left += " " + entry.path().filename().string();
+        }
+        return left;
+    }();
 }
 
 } // namespace
