@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "app/settings/settings_file.h"
 #include "app/sync/zel_sync.h"
 #include "app/sync/zel_syncerp.h"
 #include "app/update/zel_update.h"
@@ -173,10 +174,20 @@ void TZelSyncController::ShowSyncError() {
 
 void TZelSyncController::StartSyncPass() {
     if (running_) return;
+    TSettings settings = settings_();
+    // A stored password that cannot be used is neither sent nor replaced by garbage: the pass fails as any pass
+    // fails, and says what to do, again at every pass until the password has been entered.
+    try {
+        CheckPasswordEntered(settings.Database);
+        CheckPasswordEntered(settings.Connection);
+    } catch (const std::exception&) {
+        SyncPassError(std::current_exception());
+        SyncPassTerminate(false);
+        return;
+    }
     running_ = true;
     synchronizeContacts_.stop();
 
-    TSettings settings = settings_();
     TakeRowVersions(settings);
     const std::filesystem::path& dataDir = environment_.DataDir;
     const std::shared_ptr<TPassShared> shared = shared_;
