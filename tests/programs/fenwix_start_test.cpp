@@ -161,7 +161,7 @@ protected:
     // enciphered under the deployment's key; nobody answers at either server's port.
     [[nodiscard]] std::string Settings(const std::string& connectionPassword = {}) const {
         SetSystemPassword(kSystemPassword);
-        const std::string text =
+        std::string text =
             "[Global]\nInitialSetup=0\nAutoActivate=1\nInterval=60\n"
             "[Database]\nHost=127.0.0.1\nPort=" +
             std::to_string(test::FreePort()) +
