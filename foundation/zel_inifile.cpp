@@ -47,7 +47,42 @@ bool SameName(std::string_view left, std::string_view right) {
     return std::is_eq(AnsiCompareText(left, right));
 }
 
+// Code units of either byte order; a lone surrogate and an odd last byte each become "?".
+std::string Utf16ToAnsi(std::string_view bytes, bool bigEndian) {
+    const auto unit = [&](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    };
+    std::string out;
+    out.reserve(bytes.size() / 2 + 1);
+    std::size_t pos = 0;
+    for (; pos + 1 < bytes.size(); pos += 2) {
+        char32_t code = unit(pos);
+        if (code >= 0xD800 && code <= 0xDBFF && pos + 3 < bytes.size()) {
+            const char32_t low = unit(pos + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                pos += 2;
+            }
+        }
+        char c = '?';
+        if (code >= 0xD800 && code <= 0xDFFF) code = '?';
+        out += UnicodeToAnsiChar(code, c) ? c : '?';
+    }
+    if (pos < bytes.size()) out += '?';
+    return out;
+}
+
 } // namespace
+
+std::string DecodeIniText(std::string text) {
+    const std::string_view view(text);
+    if (view.starts_with("\xEF\xBB\xBF")) return Utf8ToAnsi(view.substr(3));
+    if (view.starts_with("\xFF\xFE")) return Utf16ToAnsi(view.substr(2), false);
+    if (view.starts_with("\xFE\xFF")) return Utf16ToAnsi(view.substr(2), true);
+    return text;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // TZelIniItemList
@@ -84,7 +119,7 @@ TZelIniFile::~TZelIniFile() {
 void TZelIniFile::Load() {
     Clear();
     std::error_code error;
-    if (std::filesystem::exists(fileName_, error)) Parse(LoadFileToString(fileName_));
+    if (std::filesystem::exists(fileName_, error)) Parse(DecodeIniText(LoadFileToString(fileName_)));
     modified_ = false;
 }
 

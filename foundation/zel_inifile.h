@@ -2,7 +2,9 @@
 
 // The program's own ini dialect, for the settings and the language files. The whole file is held in memory; sections
 // keep the order in which they first appeared, keys within a section stay sorted without regard to letter case
-// (AnsiCompareText), and the file is written back in one piece. Text is held and written byte for byte.
+// (AnsiCompareText), and the file is written back in one piece. Text is held and written byte for byte, except that a
+// file that an editor saved as UTF-8 or UTF-16 with a byte-order mark is read in the code page; it is written back
+// in the program's own form, without a mark.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +12,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// The text of an ini file as the program holds it: after a UTF-8 or a UTF-16 (little- or big-endian) byte-order
+// mark, the text converted to Windows-1252, with "?" for what the code page cannot hold; any other text as it is.
+std::string DecodeIniText(std::string text);
 
 struct TZelIniItem {
     std::string Key;

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <stdexcept>
@@ -17,6 +18,22 @@ std::string systemPassword; // guarded by passwordLock
 std::string CurrentPassword() {
     const std::lock_guard lock(passwordLock);
     return systemPassword;
+}
+
+// What enciphering writes: Base64 with its padding, and nothing that the decoder would skip or stop at.
+bool IsEncipheredForm(std::string_view text) {
+    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (text.size() % 4 != 0) return false;
+    const auto data = text.substr(0, text.find_last_not_of('=') + 1);
+    if (text.size() - data.size() > 2 || data.find_first_not_of(kAlphabet) != std::string_view::npos) return false;
+    // Bits after the last byte are 0 in what enciphering writes.
+    return Base64EncodeStr(Base64DecodeStr(text)) == text;
+}
+
+// A character that a text field of the settings window can give.
+bool CanBeTyped(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte != 0x7F && byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D;
 }
 
 } // namespace
@@ -46,6 +63,15 @@ std::string DecodeWithSystemPassword(std::string_view text) {
     if (key.empty() || !BlowfishDecodeString(text, key, result))
         throw std::runtime_error("Cannot decode string with system password");
     return result;
+}
+
+std::optional<std::string> DecodeEnteredWithSystemPassword(std::string_view text) {
+    auto plain = DecodeWithSystemPassword(text);
+    if (!IsEncipheredForm(text) || !std::all_of(plain.begin(), plain.end(), CanBeTyped)) {
+        OPENSSL_cleanse(plain.data(), plain.size());
+        return std::nullopt;
+    }
+    return plain;
 }
 
 std::string GenerateSystemPassword() {

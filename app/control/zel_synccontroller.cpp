@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "app/settings/settings_file.h"
 #include "app/sync/zel_sync.h"
 #include "app/sync/zel_syncerp.h"
 #include "app/update/zel_update.h"
@@ -194,6 +195,10 @@ void TZelSyncController::StartSyncPass() {
 
 void TZelSyncController::RunSyncPass() {
     TSettings settings = settings_();
+    // A stored password that cannot be used is neither sent nor replaced by garbage: the pass fails as any pass
+    // fails, and says what to do, again at every pass until the password has been entered.
+    CheckPasswordEntered(settings.Database);
+    CheckPasswordEntered(settings.Connection);
     TakeRowVersions(settings);
     const std::filesystem::path& dataDir = environment_.DataDir;
     const std::shared_ptr<TPassShared> shared = shared_;

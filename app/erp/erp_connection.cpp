@@ -19,6 +19,7 @@
 
 #include "app/erp/erp_server.h"
 #include "app/erp/erp_statement.h"
+#include "app/settings/settings_file.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_utils.h"
 #include "platform/certificates.h"
@@ -277,6 +278,7 @@ void SetLoginName(LOGINREC* login, std::string_view ansi, int which) {
 // The whole connect, in a thread of its own so that Abort can leave it behind: db-lib cannot be interrupted
 // before it hands out the process.
 DBPROCESS* ConnectProcess(const TErpConnectionSettings& settings, TState& state) {
+    if (settings.PasswordMustBeEntered) throw EErpError(DatabasePasswordToEnterAgain());
     std::error_code ignored;
     if (!settings.CaFile.empty() && !std::filesystem::is_regular_file(settings.CaFile, ignored))
         throw EErpError("The certificate file " + PathToAnsi(settings.CaFile) + " for the database cannot be read.");

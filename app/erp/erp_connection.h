@@ -21,6 +21,9 @@ struct TErpConnectionSettings {
     std::string Database;
     std::string Username;
     std::string Password;
+    // The settings hold a password that cannot be used, and none was entered: connecting fails before anything is
+    // sent.
+    bool PasswordMustBeEntered = false;
     // The PEM certificates that the server's must chain to; empty: the system's store.
     std::filesystem::path CaFile;
     std::int32_t ConnectTimeout = 15; // seconds for connecting and logging in

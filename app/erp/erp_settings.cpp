@@ -7,6 +7,7 @@ TErpConnectionSettings ErpConnectionSettings(const TDatabaseSettings& database, 
     settings.Database = database.Database;
     settings.Username = database.Username;
     settings.Password = database.Password;
+    settings.PasswordMustBeEntered = database.PasswordMustBeEntered;
     settings.CaFile = caFile;
     return settings;
 }

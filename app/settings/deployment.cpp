@@ -1,5 +1,7 @@
 #include "app/settings/deployment.h"
 
+#include <algorithm>
+#include <compare>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -26,6 +28,20 @@ bool IsSystemPassword(std::string_view text) {
     return text.size() == 32 && text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
 }
 
+// The header, also when no key follows it (which the ini layer takes for no section): every key is optional. Read
+// as the ini layer reads, so that a mark of an editor or another line break makes no difference.
+bool HoldsDeploymentHeader(const std::filesystem::path& fileName) {
+    const auto text = DecodeIniText(LoadFileToString(fileName));
+    const std::string header = "[" + std::string(kSection) + "]";
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto end = std::min(text.find_first_of("\r\n", pos), text.size());
+        if (std::is_eq(AnsiCompareText(std::string_view(text).substr(pos, end - pos), header))) return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::filesystem::path> NamedDeploymentFile() {
@@ -49,6 +65,11 @@ TDeployment ReadDeployment(const std::filesystem::path& fileName, bool mustExist
         throw std::runtime_error("The deployment file " + PathToAnsi(fileName) + " cannot be read" +
                                  (error ? ": " + error.message() : ": it is not a file"));
     }
+    // A file taken for an empty deployment would make a key of its own, which cannot decipher what the settings
+    // hold.
+    if (type == std::filesystem::file_type::regular && !HoldsDeploymentHeader(fileName))
+        throw std::runtime_error("The deployment file " + PathToAnsi(fileName) + " holds no section [" +
+                                 std::string(kSection) + "] that can be read; nothing was changed");
     const TZelIniFile ini(fileName);
     const auto read = [&](std::string_view key) { return ini.ReadString(kSection, key, {}); };
     const auto readPath = [&](std::string_view key) { return AnsiToPath(read(key)); };

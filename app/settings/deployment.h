@@ -38,8 +38,9 @@ std::optional<std::filesystem::path> NamedDeploymentFile();
 std::filesystem::path DeploymentFileName(const std::filesystem::path& programDir);
 
 // The values of the file; a missing file gives every value empty unless it mustExist. Throws std::runtime_error for
-// a missing file that must exist, a name that is no readable file, and an UpdatePublicKey that is not the Base64
-// text of 32 bytes, and the file layer's error for a file that cannot be read.
+// a missing file that must exist, a name that is no readable file, a file without a line [Deployment] (in any form
+// that the ini layer reads), and an UpdatePublicKey that is not the Base64 text of 32 bytes, and the file layer's
+// error for a file that cannot be read.
 TDeployment ReadDeployment(const std::filesystem::path& fileName, bool mustExist = false);
 
 // The installation's own system password, kept private to the user in dataDir. The first call makes a random one

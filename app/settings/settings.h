@@ -19,6 +19,9 @@ struct TDatabaseSettings {
     std::string Database = "quorumledger";
     std::string Username = "sa";
     std::string Password;
+    // The settings file holds a password that cannot be used (see TSettingsProblemKind::PasswordUndecipherable)
+    // and none has been entered since: it stays in the file, and nothing is sent in its place.
+    bool PasswordMustBeEntered = false;
 
     friend bool operator==(const TDatabaseSettings&, const TDatabaseSettings&) = default;
 };
@@ -28,6 +31,8 @@ struct TConnectionSettings {
     std::string Host;
     std::string Username;
     std::string Password;
+    // As for the database.
+    bool PasswordMustBeEntered = false;
     TProtocolKind ProtocolKind = TProtocolKind::Rpcp;
     bool UseEncryption = true;
     bool UseCompression = false;

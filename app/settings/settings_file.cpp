@@ -8,6 +8,7 @@
 
 #include "foundation/ansi.h"
 #include "foundation/zel_inifile.h"
+#include "foundation/zel_inttext.h"
 #include "foundation/zel_systempassword.h"
 #include "foundation/zel_utils.h"
 #include "platform/autostart.h"
@@ -46,6 +47,12 @@ TZelIniFile OpenSettingsFile(const fs::path& file) {
     return TZelIniFile(file);
 }
 
+bool HoldsKey(const TZelIniFile& ini, std::string_view section, std::string_view key) {
+    const auto* items = ini.GetSection(section);
+    std::int32_t index = 0;
+    return items != nullptr && items->Find(key, index) != nullptr;
+}
+
 // What change writes reaches the file whole, or the file stays as it was.
 template <class Change>
 void ChangeSettingsFile(const fs::path& dataDir, Change change) {
@@ -53,6 +60,9 @@ void ChangeSettingsFile(const fs::path& dataDir, Change change) {
     const std::lock_guard lock(settingsFileLock);
     auto ini = OpenSettingsFile(file);
     try {
+        // A language or a skin chosen during the set-up makes the file: it says that the set-up goes on, so that the
+        // next start recognises it as the program's own unfinished set-up.
+        if (!HoldsKey(ini, kGlobal, "InitialSetup")) ini.WriteBool(kGlobal, "InitialSetup", true);
         change(ini);
         if (ini.Modified() && !ini.Save()) throw std::runtime_error("Cannot write the settings file " + file.string());
     } catch (...) {
@@ -78,23 +88,36 @@ TZelIntegerList ReadSortedList(const TZelIniFile& ini, std::string_view key) {
     return sorted;
 }
 
-void ReadPassword(const TZelIniFile& ini, std::string_view section, std::string& password,
+void ReadPassword(const TZelIniFile& ini, std::string_view section, std::string& password, bool& mustBeEntered,
                   std::vector<TSettingsProblem>& problems, bool systemPasswordIsNew) {
-    if (systemPasswordIsNew && !ini.ReadString(section, "Password", {}).empty()) {
-        password.clear();
-        problems.push_back({TSettingsProblemKind::PasswordUndecipherable, std::string(section) + "/Password",
-                            "The deployment file names no SystemPassword and SystemPassword.key was missing, so a "
-                            "new key was made; " +
-                                std::string(section) + "/Password was enciphered with another one"});
-        return;
+    password.clear();
+    mustBeEntered = false;
+    const auto stored = ini.ReadString(section, "Password", {});
+    if (stored.empty()) return;
+    const std::string key = std::string(section) + "/Password";
+    std::string reason;
+    if (systemPasswordIsNew) {
+        reason =
+            "The deployment file names no SystemPassword and SystemPassword.key was missing, so a new key was "
+            "made; " +
+            key + " was enciphered with another one";
+    } else {
+        try {
+            if (auto entered = DecodeEnteredWithSystemPassword(stored)) {
+                password = std::move(*entered);
+                return;
+            }
+            reason = key +
+                     " is not a password enciphered with the system password in use: written in clear text, "
+                     "or enciphered with another key";
+        } catch (const std::exception& e) {
+            reason = key + ": " + e.what();
+        }
     }
-    try {
-        password = DecodeWithSystemPassword(ini.ReadString(section, "Password", {}));
-    } catch (const std::exception& e) {
-        password.clear();
-        problems.push_back(
-            {TSettingsProblemKind::PasswordUndecipherable, std::string(section) + "/Password", e.what()});
-    }
+    // Never sent and never removed: the right key brought back makes it usable again.
+    mustBeEntered = true;
+    problems.push_back({TSettingsProblemKind::PasswordUndecipherable, key,
+                        reason + "; it must be entered again, and stays in the settings file until it is"});
 }
 
 void ReadKeys(const TZelIniFile& ini, TSettings& s, std::vector<TSettingsProblem>& problems, bool systemPasswordIsNew) {
@@ -115,12 +138,12 @@ void ReadKeys(const TZelIniFile& ini, TSettings& s, std::vector<TSettingsProblem
     db.Port = ReadBounded(ini, kDatabase, "Port", db.Port, 1, 65535);
     db.Database = ini.ReadString(kDatabase, "Database", db.Database);
     db.Username = ini.ReadString(kDatabase, "Username", db.Username);
-    ReadPassword(ini, kDatabase, db.Password, problems, systemPasswordIsNew);
+    ReadPassword(ini, kDatabase, db.Password, db.PasswordMustBeEntered, problems, systemPasswordIsNew);
 
     auto& rpc = s.Connection;
     rpc.Host = ini.ReadString(kConnection, "Host", rpc.Host);
     rpc.Username = ini.ReadString(kConnection, "Username", rpc.Username);
-    ReadPassword(ini, kConnection, rpc.Password, problems, systemPasswordIsNew);
+    ReadPassword(ini, kConnection, rpc.Password, rpc.PasswordMustBeEntered, problems, systemPasswordIsNew);
     const auto protocol = ini.ReadInteger(kConnection, "ProtocolKind", static_cast<std::int32_t>(rpc.ProtocolKind));
     rpc.ProtocolKind = protocol >= 0 && protocol <= 2 ? static_cast<TProtocolKind>(protocol) : TProtocolKind::Rpcp;
     rpc.UseEncryption = ini.ReadBool(kConnection, "UseEncryption", rpc.UseEncryption);
@@ -149,22 +172,19 @@ void CheckSkin(const fs::path& skinsDir, TSettings& s, std::vector<TSettingsProb
     s.SkinFileName.clear();
 }
 
-// The passwords enciphered with a key that is gone would decipher to garbage at every later start, without a
-// word, once the new key is kept: they go now, and the user enters them again.
-void ForgetStalePasswords(TZelIniFile& ini, const fs::path& file, std::vector<TSettingsProblem>& problems) {
-    bool stale = false;
-    for (const auto section : {kDatabase, kConnection}) {
-        if (ini.ReadString(section, "Password", {}).empty()) continue;
-        ini.WriteString(section, "Password", {});
-        stale = true;
-    }
-    if (!stale) return;
-    try {
-        if (!ini.Save()) throw std::runtime_error("Cannot write the settings file " + file.string());
-    } catch (const std::exception& e) {
-        problems.push_back({TSettingsProblemKind::FileUnwritable, {}, e.what()});
-        ini.Load();
-    }
+// Only a file that says that its set-up has not finished goes for a new set-up; one that says nothing may be an
+// administrator's file in a form or with a mistake that the program cannot read, and is refused as it is. An empty
+// file holds nothing to lose.
+bool SetupUnfinished(const TZelIniFile& ini, const fs::path& file) {
+    std::error_code error;
+    if (fs::file_size(file, error) == 0 && !error) return true;
+    std::int32_t initialSetup = 0;
+    if (!TryStrToInt(ini.ReadString(kGlobal, "InitialSetup", {}), initialSetup))
+        throw TSettingsFileRefused("The settings file " + PathToAnsi(file) +
+                                   " holds no InitialSetup in a section [Global] and may not be the settings of "
+                                   "KRV-Fenwix; it was left as it is. Repair it (InitialSetup=0 for settings whose "
+                                   "set-up has finished) or move it away.");
+    return initialSetup != 0;
 }
 
 bool AutostartStarts(const fs::path& program) {
@@ -211,12 +231,15 @@ TLoadedSettings LoadSettings(const TSettingsPlace& place) {
                     problems.push_back({TSettingsProblemKind::FileUnwritable, {}, e.what()});
                     ini.Load();
                 }
-            } else {
-                s.InitialSetup = ini.ReadBool(kGlobal, "InitialSetup", true);
+            } else if (fs::exists(file, ignored)) {
+                s.InitialSetup = SetupUnfinished(ini, file);
                 if (s.InitialSetup && DeleteFileSafe(file)) ini.Load();
+            } else {
+                s.InitialSetup = true;
             }
             ReadKeys(ini, s, problems, place.SystemPasswordIsNew);
-            if (place.SystemPasswordIsNew) ForgetStalePasswords(ini, file, problems);
+        } catch (const TSettingsFileRefused&) {
+            throw;
         } catch (const std::exception& e) {
             problems.push_back({TSettingsProblemKind::FileUnreadable, {}, e.what()});
         }
@@ -245,12 +268,12 @@ void SaveSettings(TSettings& settings, const TSettingsPlace& place) {
         ini.WriteInteger(kDatabase, "Port", s.Database.Port);
         ini.WriteString(kDatabase, "Database", s.Database.Database);
         ini.WriteString(kDatabase, "Username", s.Database.Username);
-        ini.WriteString(kDatabase, "Password", databasePassword);
+        if (!s.Database.PasswordMustBeEntered) ini.WriteString(kDatabase, "Password", databasePassword);
 
         const auto& rpc = s.Connection;
         ini.WriteString(kConnection, "Host", rpc.Host);
         ini.WriteString(kConnection, "Username", rpc.Username);
-        ini.WriteString(kConnection, "Password", connectionPassword);
+        if (!rpc.PasswordMustBeEntered) ini.WriteString(kConnection, "Password", connectionPassword);
         ini.WriteInteger(kConnection, "ProtocolKind", static_cast<std::int32_t>(rpc.ProtocolKind));
         ini.WriteInteger(kConnection, "Port", rpc.Port);
         ini.WriteInteger(kConnection, "ConnectTimeout", rpc.ConnectTimeout);
@@ -286,6 +309,31 @@ void SaveSkin(const fs::path& dataDir, std::string_view skinFileName, std::strin
         ini.WriteString(kSkin, "FileName", skinFileName);
         ini.WriteString(kSkin, "Name", skinName);
     });
+}
+
+namespace {
+
+std::string PasswordToEnterAgain(std::string_view page) {
+    return "The stored password of \"" + std::string(page) +
+           "\" cannot be used and was not sent; enter it again in the settings window";
+}
+
+} // namespace
+
+std::string DatabasePasswordToEnterAgain() {
+    return PasswordToEnterAgain("KRV MS-SQL Verbindung");
+}
+
+std::string ConnectionPasswordToEnterAgain() {
+    return PasswordToEnterAgain("VOLANDRIX Verbindung");
+}
+
+void CheckPasswordEntered(const TDatabaseSettings& database) {
+    if (database.PasswordMustBeEntered) throw std::runtime_error(DatabasePasswordToEnterAgain());
+}
+
+void CheckPasswordEntered(const TConnectionSettings& connection) {
+    if (connection.PasswordMustBeEntered) throw std::runtime_error(ConnectionPasswordToEnterAgain());
 }
 
 void ResetSynchronisation(TSettings& settings, const fs::path& dataDir) {

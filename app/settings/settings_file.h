@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,8 @@ struct TSettingsPlace {
     // Where the skin file must lie; empty when the skins are not looked at.
     std::filesystem::path SkinsDir;
     // The system password was made at this start: a password that the file holds enciphered was enciphered with
-    // another key. The cipher cannot tell, so loading reports such a password and removes it from the file, rather
-    // than hand its garbage to a server.
+    // another key. The cipher cannot always tell, so loading reports such a password as one to be entered again and
+    // leaves it in the file, where the right key brought back finds it.
     bool SystemPasswordIsNew = false;
 };
 
@@ -37,7 +38,8 @@ enum class TSettingsProblemKind {
     FileUnreadable,
     // The file could be read but not written (the take-over of the older file could not mark it as set up).
     FileUnwritable,
-    // Key names the password; it reads as empty.
+    // Key names the password, which cannot be used: enciphered with another key, or not enciphered at all. It
+    // reads as empty and must be entered again; until then it stays in the file as it is.
     PasswordUndecipherable,
     // Neither the stored skin nor the default skin lies in the skins folder: no skin (the platform's own look).
     SkinMissing,
@@ -55,15 +57,33 @@ struct TLoadedSettings {
     std::vector<TSettingsProblem> Problems;
 };
 
-// Once at start-up. Takes over an older Trovanta.ini; a file whose initial set-up has not finished is deleted, so
-// that the set-up always starts from the defaults. Every key that can be read is read, whatever failed before it;
-// numbers are kept within the bounds of the settings window, and the filter lists are sorted.
+// The settings file holds something that cannot be the program's settings: it is left as it is, and the program
+// does not start until someone has looked at it.
+class TSettingsFileRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Once at start-up. Takes over an older Trovanta.ini; a file that says that its initial set-up has not finished
+// (Global/InitialSetup other than 0), or is empty, is deleted, so that the set-up always starts from the defaults.
+// Throws TSettingsFileRefused for a file without a Global/InitialSetup that reads as a number. Every key that can be
+// read is read, whatever failed before it; numbers are kept within the bounds of the settings window, and the filter
+// lists are sorted.
 TLoadedSettings LoadSettings(const TSettingsPlace& place);
 
 // Writes every key of the file but the skin and the language, leaves the initial set-up (InitialSetup becomes
-// false), and enters or removes the autostart entry. Throws when a password cannot be enciphered (the file is then
-// not touched), when the file cannot be read or written, and when the autostart entry cannot be changed.
+// false), and enters or removes the autostart entry. A password that must be entered again and has not been keeps
+// its stored text. Throws when a password cannot be enciphered (the file is then not touched), when the file cannot
+// be read or written, and when the autostart entry cannot be changed.
 void SaveSettings(TSettings& settings, const TSettingsPlace& place);
+
+// Throw std::runtime_error saying that the password must be entered again in the settings window, when it must:
+// before anything is sent to the server.
+void CheckPasswordEntered(const TDatabaseSettings& database);
+void CheckPasswordEntered(const TConnectionSettings& connection);
+// Their messages, each naming the page of the settings window that holds the password.
+std::string DatabasePasswordToEnterAgain();
+std::string ConnectionPasswordToEnterAgain();
 
 // The partial saves: the pass's row versions, the language and the skin chosen from the menus.
 void SaveRowVersions(const std::filesystem::path& dataDir, std::int64_t lastCustomerRowVersion,

@@ -127,6 +127,8 @@ void TZelConnectionPage::TakeSettings(TConnectionSettings& settings) const {
     settings.Host = QStringToAnsi(host_->text());
     settings.Username = QStringToAnsi(username_->text());
     settings.Password = QStringToAnsi(password_->text());
+    // One entered replaces the stored one that could not be used.
+    if (!settings.Password.empty()) settings.PasswordMustBeEntered = false;
     const int index = protocolKind_->currentIndex();
     settings.ProtocolKind = index == 0   ? TProtocolKind::Rpcp
                             : index == 1 ? TProtocolKind::XmlRpc

@@ -67,4 +67,6 @@ void TZelDatabasePage::TakeSettings(TDatabaseSettings& settings) const {
     settings.Database = QStringToAnsi(database_->text());
     settings.Username = QStringToAnsi(username_->text());
     settings.Password = QStringToAnsi(password_->text());
+    // One entered replaces the stored one that could not be used.
+    if (!settings.Password.empty()) settings.PasswordMustBeEntered = false;
 }

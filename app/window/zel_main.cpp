@@ -51,6 +51,8 @@ QWidget* NewEmptyPage(const char* name, QWidget* parent) {
 
 TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
     : TZelForm(nullptr), pool_(pool), place_(place), logFile_(std::make_unique<TZelLogFile>()) {
+    // First: a settings file that is refused stops the start before anything of the window exists.
+    TLoadedSettings loaded = ::LoadSettings(place_);
     ZelMain = this;
     setObjectName(QStringLiteral("ZelMain"));
     setWindowTitle(AnsiToQString("Einstellungen für KRV-Fenwix"_ansi));
@@ -121,7 +123,7 @@ TZelMain::TZelMain(TZelRpcClientManager& pool, const TSettingsPlace& place)
     Log("KRV-Fenwix started");
     connectionTestUpdater_.CheckForUpdate = ReleaseCheck();
 
-    LoadSettings();
+    ShowSettings(loaded);
 }
 
 TZelMain::~TZelMain() {
@@ -158,7 +160,10 @@ TSettings TZelMain::GatherSettings() const {
 }
 
 void TZelMain::LoadSettings() {
-    TLoadedSettings loaded = ::LoadSettings(place_);
+    ShowSettings(::LoadSettings(place_));
+}
+
+void TZelMain::ShowSettings(const TLoadedSettings& loaded) {
     settings_ = loaded.Settings;
     sync_->StoreRowVersions(settings_);
 

@@ -124,6 +124,8 @@ private:
     // Switches the synchronisation off for good and waits for every worker; the first call logs the program's
     // stop: the end of the session or the destructor, whichever comes first.
     void StopWork();
+    // Fills the window, the skin and the language from what was loaded, and shows what went wrong.
+    void ShowSettings(const TLoadedSettings& loaded);
     void ShowProblems(const TLoadedSettings& loaded);
     void CheckConnectionTerminate(bool success, const TZelConnectionTestResult& result);
     // The updater's check of the maker's release list, with the deployment's values.

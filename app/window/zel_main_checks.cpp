@@ -10,6 +10,7 @@
 #include "app/control/zel_synccontroller.h"
 #include "app/erp/erp_settings.h"
 #include "app/pagejobs/zel_connectiontests.h"
+#include "app/settings/settings_file.h"
 #include "app/update/zel_update.h"
 #include "app/window/zel_data.h"
 #include "app/window/zel_main.h"
@@ -92,7 +93,9 @@ void TZelMain::CheckConnection() {
                                       "TZelMain.CheckConnectionError2", exception);
                      },
              },
-             [check = connectionTestUpdater_.CheckForUpdate](TZelJobProgress& job, TZelRpcClient& client) {
+             [check = connectionTestUpdater_.CheckForUpdate, connection = GatherSettings().Connection](
+                 TZelJobProgress& job, TZelRpcClient& client) {
+                 CheckPasswordEntered(connection);
                  return CheckConnectionExecute(job, client, check);
              });
 }

@@ -102,6 +102,34 @@ TEST(SystemPassword, EnciphersUnderTheConfiguredKeyOnly) {
     SetSystemPassword({});
 }
 
+// What the settings window entered and enciphering wrote comes back; what cannot be that is no password at all.
+TEST(SystemPassword, OnlyWhatAFieldCouldHoldIsTakenAsAnEnteredPassword) {
+    SetSystemPassword(kKey);
+    for (const auto& c : kStored) EXPECT_EQ(DecodeEnteredWithSystemPassword(c.stored), c.plain);
+    EXPECT_EQ(DecodeEnteredWithSystemPassword(""), "");
+
+    std::string control;
+    ASSERT_TRUE(
+        BlowfishEncodeString("ab\x08"
+                             "cd",
+                             kKey, control));
+    std::string undefined;
+    ASSERT_TRUE(BlowfishEncodeString("ab\x81", kKey, undefined));
+    for (const std::string& refused : {
+             std::string("gw-secret"),    // clear text that the decoder takes for "gwsecret"
+             std::string("mKQf=="),       // not a multiple of 4 characters with its padding
+             std::string("91HfZw/KLEB="), // bits after the last byte
+             std::string(" mKQf"),        // a mark that the decoder skips
+             control,                     // deciphers to a control character
+             undefined,                   // deciphers to a byte that Windows-1252 leaves undefined
+         }) {
+        EXPECT_EQ(DecodeEnteredWithSystemPassword(refused), std::nullopt) << refused;
+    }
+    ExpectThrowsWithMessage([] { (void)DecodeEnteredWithSystemPassword("m?KQf"); },
+                            "Cannot decode string with system password");
+    SetSystemPassword({});
+}
+
 // The expected texts come from the openssl command: "openssl kdf ... PBKDF2" with SHA1, 1000 iterations and 48
 // bytes gives key and IV, "openssl enc -aes-256-cbc -K key -iv iv" the ciphertext.
 TEST(Aes256, MatchesOpenSslForPasswordAndSalt) {

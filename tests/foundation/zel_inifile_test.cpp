@@ -274,3 +274,47 @@ TEST(IniFile, ASaveThatFailsIsReportedToTheCallerAndNeverFromTheDestructor) {
     std::filesystem::create_directory(dir / "folder.ini");
     EXPECT_ANY_THROW(TZelIniFile(dir / "folder.ini"));
 }
+
+// The forms in which an editor saves a file that an administrator changed by hand: each reads as the same settings,
+// in the code page, and what is written back is the program's own form.
+TEST(IniFile, ReadsAFileThatAnEditorSavedWithAByteOrderMark) {
+    // Ω and the emoji have no Windows-1252 form.
+    const std::u16string text = u"[Gäste]\r\nGröße=Ω ä\r\nFace=😀\r\n";
+    const auto utf16 = [&](bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : text) {
+            const char high = static_cast<char>(unit >> 8);
+            const char low = static_cast<char>(unit & 0xFF);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    };
+    const Case cases[] = {
+        {"UTF-8 with mark", "\xEF\xBB\xBF[Gäste]\r\nGröße=Ω ä\r\nFace=😀\r\n"},
+        {"UTF-16 LE with mark", utf16(false)},
+        {"UTF-16 BE with mark", utf16(true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::TempDir dir;
+        const auto file = dir / "Fenwix.ini";
+        Save(file, c.Bytes);
+        {
+            TZelIniFile ini(file);
+            EXPECT_EQ(ini.ReadString("Gäste"_ansi, "Größe"_ansi, "-"), "? ä"_ansi);
+            EXPECT_EQ(ini.ReadString("Gäste"_ansi, "Face", "-"), "?");
+            EXPECT_EQ(ini.GetSection("Gäste"_ansi)->Count(), 2);
+            ini.WriteString("Gäste"_ansi, "New", "1");
+        }
+        EXPECT_EQ(Load(file), "[Gäste]\r\nFace=?\r\nGröße=? ä\r\nNew=1\r\n\r\n"_ansi);
+    }
+    // Half a code unit at the end and a lone surrogate are characters that cannot be held either.
+    test::TempDir dir;
+    constexpr char kOdd[] = "\xFF\xFE[\0S\0]\0\n\0k\0=\0\x00\xD8x\0y";
+    Save(dir / "odd.ini", std::string(kOdd, sizeof kOdd - 1));
+    EXPECT_EQ(TZelIniFile(dir / "odd.ini").ReadString("S", "k", "-"), "?x?");
+}

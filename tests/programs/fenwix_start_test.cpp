@@ -139,32 +139,168 @@ TEST_F(FenwixStart, ADeploymentThatCannotBeUsedIsSaidOnStandardErrorAndInTheLog)
     }
 }
 
-// A key made anew cannot decipher what the settings hold: that is said, and nothing deciphered goes anywhere.
-TEST_F(FenwixStart, AKeyMadeAtThisStartSaysThatTheStoredPasswordsCannotBeDeciphered) {
-    SetSystemPassword(kSystemPassword);
-    TSettingsPlace place{DataDir(), FENWIX_PROGRAM, {}};
-    fs::create_directories(DataDir());
-    TSettings settings;
-    settings.InitialSetup = false;
-    settings.Database.Password = "Erp-Secret-7";
-    settings.Connection.Host = "groupware.invalid";
-    settings.Connection.Username = "sync";
-    settings.Connection.Password = "Gw-Secret-9";
-    SaveSettings(settings, place);
+// An administrator's file as Notepad saves it: CR LF, and "UTF-8 with BOM" or "Unicode" (UTF-16 LE with BOM). The
+// text is ASCII, so that nothing else than the form differs from what the program writes.
+enum class Notepad { Utf8, Utf16 };
+
+std::string AsNotepadSaves(std::string_view text, Notepad form) {
+    std::string lines;
+    for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    if (form == Notepad::Utf8) return "\xEF\xBB\xBF" + lines;
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : lines) utf16 += std::string{c, '\0'};
+    return utf16;
+}
+
+void WriteFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+class FenwixStartWithSettings : public FenwixStart {
+protected:
+    // An installation past its set-up that activates the synchronisation at the start, with both passwords
+    // enciphered under the deployment's key; nobody answers at either server's port.
+    [[nodiscard]] std::string Settings(const std::string& connectionPassword = {}) const {
+        SetSystemPassword(kSystemPassword);
+        std::string text =
+            "[Global]\nInitialSetup=0\nAutoActivate=1\nInterval=60\n"
+            "[Database]\nHost=127.0.0.1\nPort=" +
+            std::to_string(test::FreePort()) +
+            "\nDatabase=wawi\nUsername=sa\nPassword=" + EncodeWithSystemPassword("Erp-Secret-7") +
+            "\n[Connection]\nHost=127.0.0.1\nPort=" + std::to_string(test::FreePort()) +
+            "\nUseEncryption=0\nUsername=sync\nPassword=" +
+            (connectionPassword.empty() ? EncodeWithSystemPassword("Gw-Secret-9") : connectionPassword) + "\n";
+        SetSystemPassword({});
+        return text;
+    }
+
+    [[nodiscard]] fs::path SettingsFile() const { return DataDir() / "Fenwix.ini"; }
+    void WriteSettings(const std::string& bytes) const {
+        fs::create_directories(DataDir());
+        WriteFile(SettingsFile(), bytes);
+    }
+
+    bool WaitForLog(const std::string& text) {
+        return test::WaitUntil([&] { return Log().find(text) != std::string::npos; }, 60s);
+    }
+};
+
+// Read, not taken for an unfinished set-up and deleted: the synchronisation starts with what the file holds.
+TEST_F(FenwixStartWithSettings, ASettingsFileThatNotepadSavedIsReadAndLeftAsItIs) {
+    for (const Notepad form : {Notepad::Utf8, Notepad::Utf16}) {
+        SCOPED_TRACE(form == Notepad::Utf8 ? "UTF-8 with BOM" : "UTF-16 LE with BOM");
+        fs::remove_all(DataDir());
+        const std::string saved = AsNotepadSaves(Settings(), form);
+        WriteSettings(saved);
+        auto fenwix = Start();
+        ASSERT_TRUE(WaitForLog("Synchronization activated")) << Log() << Output();
+        EXPECT_EQ(Log().find("Settings: "), std::string::npos) << Log();
+        EXPECT_EQ(ReadWholeFile(SettingsFile()), saved);
+    }
+}
+
+// What cannot be the program's settings stops the start with the file's name, and the file stays byte for byte.
+TEST_F(FenwixStartWithSettings, ASettingsFileThatCannotBeTheSettingsStopsTheStartAndStaysAsItIs) {
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    };
+    std::string misspelt = Settings();
+    misspelt.replace(misspelt.find("[Global]"), 8, "[Globl]");
+    const Case cases[] = {
+        {"garbled", "\x1F\x8B\x08\x01\x9C\xE3\xFA\xCE\r\n\x01\x02[G\xB6" + std::string(200, '\xE9')},
+        {"misspelt section", AsNotepadSaves(misspelt, Notepad::Utf8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(DataDir());
+        WriteSettings(c.Bytes);
+        auto fenwix = Start();
+        ASSERT_TRUE(WaitForOutput("KRV-Fenwix cannot start: ")) << Output();
+        EXPECT_NE(Output().find(SettingsFile().string()), std::string::npos) << Output();
+        EXPECT_TRUE(WaitForLog("holds no InitialSetup in a section [Global]")) << Log();
+        EXPECT_EQ(Log().find("KRV-Fenwix started"), std::string::npos) << Log();
+        EXPECT_TRUE(fenwix->Running()) << "the message is open";
+        EXPECT_EQ(ReadWholeFile(SettingsFile()), c.Bytes);
+    }
+}
+
+// The deployment's key read from the file as Notepad saved it deciphers the passwords; a file without its section
+// stops the start before a key of its own is made or a stored value is touched.
+TEST_F(FenwixStartWithSettings, ADeploymentFileIsReadAsNotepadSavesItOrStopsTheStartWithItsName) {
+    const std::string deployment = "[Deployment]\nSystemPassword=" + kSystemPassword + "\n";
+    for (const Notepad form : {Notepad::Utf8, Notepad::Utf16}) {
+        SCOPED_TRACE(form == Notepad::Utf8 ? "UTF-8 with BOM" : "UTF-16 LE with BOM");
+        fs::remove_all(DataDir());
+        const std::string settings = Settings();
+        WriteSettings(settings);
+        WriteFile(dir_ / "Deployment.ini", AsNotepadSaves(deployment, form));
+        auto fenwix = Start();
+        ASSERT_TRUE(WaitForLog("Synchronization activated")) << Log() << Output();
+        EXPECT_EQ(Log().find("Settings: "), std::string::npos) << Log();
+        EXPECT_FALSE(fs::exists(DataDir() / "SystemPassword.key"));
+        EXPECT_EQ(ReadWholeFile(SettingsFile()), settings);
+    }
+
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    };
+    const Case cases[] = {
+        {"garbled", "\xFE\x01\x9C[\x02\xB6\r\n\xE9\xE9=\x07"},
+        {"misspelt section", AsNotepadSaves("[Deploymnet]\nSystemPassword=" + kSystemPassword + "\n", Notepad::Utf8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(DataDir());
+        const std::string settings = Settings();
+        WriteSettings(settings);
+        WriteFile(dir_ / "Deployment.ini", c.Bytes);
+        auto fenwix = Start();
+        ASSERT_TRUE(WaitForOutput("KRV-Fenwix cannot start: ")) << Output();
+        const std::string said = (dir_ / "Deployment.ini").string() + " holds no section [Deployment]";
+        EXPECT_NE(Output().find(said), std::string::npos) << Output();
+        EXPECT_TRUE(WaitForLog(said)) << Log();
+        EXPECT_FALSE(fs::exists(DataDir() / "SystemPassword.key")) << "no key of its own";
+        EXPECT_EQ(ReadWholeFile(SettingsFile()), settings);
+    }
+}
+
+// A key made anew cannot decipher what the settings hold: the start says which must be entered again, and leaves
+// them in the file, where the right key brought back finds them.
+TEST_F(FenwixStartWithSettings, PasswordsOfAKeyThatDoesNotFitStayForTheRightKeyToComeBack) {
+    const std::string settings = Settings();
+    WriteSettings(settings);
     // The administrator empties SystemPassword.
     WriteDeployment("[Deployment]\nSystemPassword=\n");
-
     auto fenwix = Start();
-    ASSERT_TRUE(
-        test::WaitUntil([&] { return Log().find("Connection/Password was enciphered") != std::string::npos; }, 60s))
-        << Log() << Output();
-    EXPECT_NE(Log().find("Database/Password was enciphered"), std::string::npos) << Log();
+    ASSERT_TRUE(WaitForLog("Connection/Password was enciphered with another one")) << Log() << Output();
+    EXPECT_NE(Log().find("Database/Password was enciphered with another one"), std::string::npos) << Log();
+    EXPECT_EQ(CountOf(Log(), "must be entered again"), 2U) << Log();
     EXPECT_TRUE(fs::exists(DataDir() / "SystemPassword.key"));
-    const std::string stored = ReadWholeFile(DataDir() / "Fenwix.ini");
-    EXPECT_NE(stored.find("Password=\r\n"), std::string::npos) << stored;
-    EXPECT_EQ(stored.find(EncodeWithSystemPassword("Gw-Secret-9")), std::string::npos) << stored;
+    EXPECT_EQ(ReadWholeFile(SettingsFile()), settings);
     EXPECT_EQ(Log().find("Synchronization activated"), std::string::npos) << Log();
-    SetSystemPassword({});
+    fenwix.reset();
+
+    // And puts the key back.
+    WriteDeployment("[Deployment]\nSystemPassword=" + kSystemPassword + "\n");
+    fenwix = Start();
+    ASSERT_TRUE(WaitForLog("Synchronization activated")) << Log() << Output();
+    EXPECT_EQ(CountOf(Log(), "must be entered again"), 2U) << Log();
+}
+
+// A password written into the file in clear text is no enciphered one: nothing is deciphered from it and sent; the
+// start says that it must be entered again and leaves it in the file.
+TEST_F(FenwixStartWithSettings, APasswordInClearTextIsNeitherSentNorRemoved) {
+    const std::string settings = Settings("gw-secret");
+    WriteSettings(settings);
+    auto fenwix = Start();
+    ASSERT_TRUE(WaitForLog("Connection/Password is not a password enciphered with the system password in use"))
+        << Log() << Output();
+    EXPECT_EQ(CountOf(Log(), "must be entered again"), 1U) << Log();
+    EXPECT_EQ(Log().find("gw-secret"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("Synchronization activated"), std::string::npos) << Log();
+    EXPECT_EQ(ReadWholeFile(SettingsFile()), settings);
 }
 
 // A run that is ended forcibly, as the restarter ends the program after an update, leaves its temporary folder with

@@ -313,6 +313,32 @@ TEST_F(FenwixUnderWine, SynchronisesTheContactsOverTlsAndEndsWithTheSession) {
     EXPECT_EQ(log.find(kDatabasePassword), std::string::npos);
 }
 
+// An administrator opened both files in Notepad and saved them as "Unicode" (UTF-16 LE with its mark): the program
+// reads them as before, and what it writes back is its own form again.
+TEST_F(FenwixUnderWine, ReadsTheSettingsAndTheDeploymentThatNotepadSavedAsUnicode) {
+    StartPeers();
+    WriteSettings(true);
+    const fs::path settings = SettingsFileName(place_.DataDir);
+    for (const fs::path& file : {DeploymentFile(), settings}) {
+        // Both are Windows-1252 with CR LF already.
+        std::string unicode = "\xFF\xFE";
+        for (const char c : ReadWholeFile(file)) {
+            const char32_t code = AnsiCharToUnicode(c);
+            unicode += static_cast<char>(code & 0xFF);
+            unicode += static_cast<char>(code >> 8);
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << unicode;
+    }
+    first_ = StartFenwix("fenwix.out");
+    ASSERT_TRUE(WaitForLog("Next synchronization in")) << Log() << ReadWholeFile(dir_ / "fenwix.out");
+    EndSession(*first_);
+    EXPECT_EQ(ContactKeysNow().size(), kSampleContacts) << Log();
+    EXPECT_FALSE(fs::exists(place_.DataDir / "SystemPassword.key")) << "the deployment's key was read";
+    const std::string written = ReadWholeFile(settings);
+    EXPECT_TRUE(written.starts_with("[Global]\r\n") && written.find('\0') == std::string::npos)
+        << "the row versions were saved in Windows-1252";
+}
+
 TEST_F(FenwixUnderWine, RefusesAGroupwareServerWhoseCertificateIsNotTrusted) {
     StartPeers();
     WriteSettings(false);

@@ -279,6 +279,34 @@ TEST_F(SyncControl, ASwitchOnThatCannotConfigureThePoolStillShowsTheSwitchOn) {
     EXPECT_EQ(seen_.back(), "off");
 }
 
+// Nobody answers at the groupware's port and the database refuses a wrong password: what fails is said before
+// either is tried, and the countdown goes on to the next pass, which says it again.
+TEST_F(SyncControl, APasswordToBeEnteredAgainIsNotSentAndThePassSaysWhere) {
+    for (const bool database : {true, false}) {
+        SCOPED_TRACE(database ? "database" : "groupware");
+        failures_.clear();
+        seen_.clear();
+        TSettings stored = settings_;
+        auto& password = database ? settings_.Database.Password : settings_.Connection.Password;
+        password.clear();
+        (database ? settings_.Database.PasswordMustBeEntered : settings_.Connection.PasswordMustBeEntered) = true;
+        sync_->SetActive(true);
+        ASSERT_TRUE(WaitFor([this] { return !sync_->Running() && !failures_.empty(); }, 30000));
+        ASSERT_EQ(failures_.size(), 1U);
+        EXPECT_NE(failures_[0].find(database ? "\"KRV MS-SQL Verbindung\"" : "\"VOLANDRIX Verbindung\""),
+                  std::string::npos)
+            << failures_[0];
+        EXPECT_NE(failures_[0].find("enter it again in the settings window"), std::string::npos) << failures_[0];
+        EXPECT_EQ(seen_, (std::vector<std::string>{"initializing", "countdown 60", "on"}));
+        EXPECT_EQ(sync_->SecondsLeft(), 60);
+        sync_->StartSyncPass();
+        EXPECT_EQ(failures_.size(), 2U);
+        sync_->SetActive(false);
+        settings_ = stored;
+    }
+    EXPECT_EQ(Count(LogText(), "Synchronization failed: The stored password of"), 4U);
+}
+
 TEST_F(SyncControl, AContactsFailureIsShownWhileThePassGoesOn) {
     // The server refuses the second contact that the pass creates, and only that one.
     StartGroupware({"--fail", "RpcItems.New@2"});

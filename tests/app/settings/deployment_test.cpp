@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/settings/encipher.h"
 #include "foundation/ansi.h"
@@ -114,6 +116,41 @@ TEST(Deployment, ANamedFileThatIsMissingOrNoFileStopsTheStartWithItsName) {
     }
     EXPECT_THROW(ReadDeployment(dir.path()), std::runtime_error) << "a folder beside the program is no file either";
     EXPECT_TRUE(fs::is_empty(data.path())) << "no system password of its own was made";
+    SetSystemPassword({});
+}
+
+// A file whose section cannot be found is refused with its name before a key of its own is made: taken for an empty
+// deployment it would make one, which cannot decipher what the settings hold. The header alone is a deployment with
+// every key absent, in whatever form an editor saved it.
+TEST(Deployment, AFileWithoutItsSectionStopsTheStartWithItsName) {
+    test::TempDir dir;
+    test::TempDir data;
+    const test::ScopedEnv xdg("XDG_DATA_HOME", data.path().string());
+    const auto file = dir / "Deployment.ini";
+    const test::ScopedEnv variable("FENWIX_DEPLOYMENT", file.string());
+    const std::string key(kKey);
+    const std::vector<std::string> refusedFiles{"", "SystemPassword=" + key + "\r\n",
+                                                "[Deploymnet]\r\nSystemPassword=" + key + "\r\n", "\x01\x9C\xFE[\xB6"};
+    for (const std::string& refused : refusedFiles) {
+        Write(file, refused);
+        try {
+            (void)LoadDeployment();
+            ADD_FAILURE() << "taken for a deployment: " << refused;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(PathToAnsi(file) + " holds no section [Deployment]"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(data.path())) << "no system password of its own was made";
+
+    constexpr char kUnicode[] = "\xFF\xFE[\0D\0e\0p\0l\0o\0y\0m\0e\0n\0t\0]\0";
+    const std::vector<std::string> headers{"[Deployment]\r\n", "\xEF\xBB\xBF[deployment]\r\n",
+                                           std::string(kUnicode, sizeof kUnicode - 1)};
+    for (const std::string& header : headers) {
+        Write(file, header);
+        EXPECT_EQ(ReadDeployment(file), TDeployment{});
+    }
     SetSystemPassword({});
 }
 

@@ -182,32 +182,102 @@ TEST_F(SettingsFileTest, UndecipherablePasswordIsReportedAndLaterKeysLoad) {
     EXPECT_EQ(s.ContactFilter.CustomerGroups.GetCommaText(), "4");
 }
 
-// With a key made at this start, what the file holds enciphered was enciphered with another one: it is reported
-// and removed, never deciphered into garbage that would go to the servers, at this start or a later one.
-TEST_F(SettingsFileTest, PasswordsOfAKeyThatIsGoneAreReportedAndRemoved) {
+// A password that cannot be used is said, never sent and never removed: the right key brought back makes it usable,
+// and only one entered in the window replaces it.
+TEST_F(SettingsFileTest, PasswordsThatCannotBeUsedStayInTheFileUntilOnesAreEntered) {
     auto saved = Configured();
     SaveSettings(saved, Place());
+    const auto storedDatabase = Stored("Database", "Password");
+    // The gateway's password was written in clear text by hand.
+    {
+        TZelIniFile ini(File());
+        ini.WriteString("Connection", "Password", "gw-secret");
+    }
     SetSystemPassword("FEDCBA9876543210FEDCBA9876543210");
-    auto place = Place();
-    place.SystemPasswordIsNew = true;
+    auto newKey = Place();
+    newKey.SystemPasswordIsNew = true;
 
-    const auto loaded = LoadSettings(place);
+    auto loaded = LoadSettings(newKey);
     ASSERT_EQ(loaded.Problems.size(), 2U);
     for (const auto& problem : loaded.Problems) EXPECT_EQ(problem.Kind, TSettingsProblemKind::PasswordUndecipherable);
     EXPECT_EQ(loaded.Problems[0].Key, "Database/Password");
     EXPECT_EQ(loaded.Problems[1].Key, "Connection/Password");
+    EXPECT_EQ(loaded.Problems[1].Detail.find("gw-secret"), std::string::npos) << "no password in the log";
     EXPECT_EQ(loaded.Settings.Database.Password, "");
-    EXPECT_EQ(loaded.Settings.Connection.Password, "");
+    EXPECT_TRUE(loaded.Settings.Database.PasswordMustBeEntered);
+    EXPECT_TRUE(loaded.Settings.Connection.PasswordMustBeEntered);
     EXPECT_EQ(loaded.Settings.Connection.Username, "admin") << "everything else loads";
+    EXPECT_EQ(Stored("Database", "Password"), storedDatabase);
+    EXPECT_EQ(Stored("Connection", "Password"), "gw-secret");
+    EXPECT_THROW(CheckPasswordEntered(loaded.Settings.Database), std::runtime_error);
 
-    EXPECT_EQ(Stored("Database", "Password"), "");
-    EXPECT_EQ(Stored("Connection", "Password"), "");
-    const auto again = LoadSettings(Place());
-    EXPECT_TRUE(again.Problems.empty());
-    EXPECT_EQ(again.Settings.Connection.Password, "");
+    // The key that the file was written with comes back: the stored one is the password again; the clear text is not
+    // one under any key, and saving leaves it as it is.
+    SetSystemPassword("0123456789ABCDEF0123456789ABCDEF");
+    loaded = LoadSettings(Place());
+    ASSERT_EQ(loaded.Problems.size(), 1U);
+    EXPECT_EQ(loaded.Problems[0].Key, "Connection/Password");
+    EXPECT_EQ(loaded.Settings.Database.Password, Configured().Database.Password);
+    EXPECT_FALSE(loaded.Settings.Database.PasswordMustBeEntered);
+    SaveSettings(loaded.Settings, Place());
+    EXPECT_EQ(Stored("Connection", "Password"), "gw-secret");
+
+    // One entered replaces it.
+    loaded.Settings.Connection.Password = "Kennwort 2";
+    loaded.Settings.Connection.PasswordMustBeEntered = false;
+    SaveSettings(loaded.Settings, Place());
+    loaded = LoadSettings(Place());
+    EXPECT_TRUE(loaded.Problems.empty());
+    EXPECT_EQ(loaded.Settings.Connection.Password, "Kennwort 2");
+    EXPECT_NO_THROW(CheckPasswordEntered(loaded.Settings.Connection));
 
     // A file without passwords has nothing to report.
-    EXPECT_TRUE(LoadSettings(place).Problems.empty());
+    loaded.Settings.Database.Password.clear();
+    loaded.Settings.Connection.Password.clear();
+    SaveSettings(loaded.Settings, Place());
+    EXPECT_TRUE(LoadSettings(newKey).Problems.empty());
+}
+
+// Only a file that says that its set-up has not finished is deleted for a new one. What cannot be the program's
+// settings is refused with the file's name and left byte for byte; what an editor saved with a mark is read.
+TEST_F(SettingsFileTest, AFileThatCannotBeTheSettingsIsRefusedAsItIs) {
+    const std::string refused[] = {
+        std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+        "[Globl]\r\nInitialSetup=0\r\n[Database]\r\nHost=erp\r\n",
+        "[Global]\r\nInitialSetup=nein\r\n",
+        "[Database]\r\nHost=erp\r\n",
+    };
+    for (const auto& text : refused) {
+        SCOPED_TRACE(text);
+        Write(File(), text);
+        try {
+            (void)LoadSettings(Place());
+            ADD_FAILURE() << "not refused";
+        } catch (const TSettingsFileRefused& e) {
+            EXPECT_NE(std::string(e.what()).find(PathToAnsi(File())), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(LoadFileToString(File()), text);
+    }
+
+    Write(File(),
+          "\xEF\xBB\xBF[Global]\r\nInitialSetup=0\r\nInterval=30\r\n[Database]\r\nHost=Gr\xC3\xB6\xC3\x9F"
+          "e\r\n");
+    auto loaded = LoadSettings(Place());
+    EXPECT_FALSE(loaded.Settings.InitialSetup);
+    EXPECT_EQ(loaded.Settings.Interval, 30);
+    EXPECT_EQ(loaded.Settings.Database.Host,
+              "Gr\xF6\xDF"
+              "e");
+
+    // An empty file holds nothing to lose; a language chosen during the set-up makes a file that says it is one.
+    Write(File(), "");
+    EXPECT_TRUE(LoadSettings(Place()).Settings.InitialSetup);
+    EXPECT_FALSE(fs::exists(File()));
+    SaveLanguage(data_.path(), "en_GB");
+    loaded = LoadSettings(Place());
+    EXPECT_TRUE(loaded.Settings.InitialSetup);
+    EXPECT_EQ(loaded.Settings.LanguageLocale, "de_DE");
+    EXPECT_FALSE(fs::exists(File()));
 }
 
 TEST_F(SettingsFileTest, MissingSkinFallsBackThenIsReported) {

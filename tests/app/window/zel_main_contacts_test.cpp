@@ -36,6 +36,7 @@
 #include "app/window/zel_main.h"
 #include "app/window/zel_pagetree.h"
 #include "app/window/zel_tray.h"
+#include "foundation/zel_inifile.h"
 #include "jobbase/zel_folders.h"
 #include "jobbase/zel_lang.h"
 #include "rpc/zel_rpcclientmanager.h"
@@ -336,6 +337,47 @@ TEST_F(MainWindowPeers, EachTestButtonShowsItsSuccessAndTheRealCauseOfItsFailure
 
     // The tests change no setting.
     EXPECT_EQ(LoadSettings(place_).Settings, before);
+}
+
+// Both passwords written into the file in clear text: neither test sends what deciphering them would give, each says
+// where to enter it again, and one entered there is what the test then uses.
+TEST_F(MainWindowPeers, TheTestsSayThatAPasswordThatCannotBeUsedMustBeEnteredAgain) {
+    {
+        TZelIniFile ini(SettingsFileName(place_.DataDir));
+        ini.WriteString("Database", "Password", test::TdsPeer::kPassword);
+        ini.WriteString("Connection", "Password", "admin");
+    }
+    const std::shared_ptr<Shown> problems = CatchDialog();
+    main_->LoadSettings();
+    ASSERT_TRUE(problems->Seen);
+    EXPECT_NE(problems->Text.find("Database/Password"), std::string::npos) << problems->Text;
+    EXPECT_NE(problems->Text.find("Connection/Password"), std::string::npos) << problems->Text;
+
+    struct Case {
+        const char* Page;
+        const char* Button;
+        const char* Field;
+        std::string Said;
+        const char* Password;
+    };
+    const Case cases[] = {
+        {"cxTSDatabaseConnection", "cxButtonKRVLoginCheckConnection", "cxEditKRVLoginPassword", "KRV MS-SQL Verbindung",
+         test::TdsPeer::kPassword},
+        {"cxTSConnection", "cxButtonTestConnection", "cxTextEditPassword", "VOLANDRIX Verbindung", "admin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Page);
+        OpenPage(c.Page);
+        Shown shown = ClickAndCatch(c.Button);
+        EXPECT_EQ(shown.Kind, mkError);
+        EXPECT_NE(shown.Text.find("Fehlermeldung: The stored password of \"" + c.Said +
+                                  "\" cannot be used and was not sent; enter it again in the settings window"),
+                  std::string::npos)
+            << shown.Text;
+        Child<QLineEdit>(c.Field)->setText(QString::fromLatin1(c.Password));
+        shown = ClickAndCatch(c.Button);
+        EXPECT_EQ(shown.Kind, mkInformation) << shown.Text;
+    }
 }
 
 TEST_F(MainWindowPeers, CancelEndsATestWhileItsServerIsSilent) {
