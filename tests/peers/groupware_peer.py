@@ -3,7 +3,7 @@
 
     groupware_peer.py [--rpcp PORT] [--rpcps PORT] [--http PORT] [--https PORT] [--cert FILE --key FILE]
                       [--user NAME:PASSWORD]... [--state FILE] [--control FILE] [--session-locks]
-                      [--fail|--hang|--drop|--garble|--oversize|--unavailable|--proxy RULE]...
+                      [--fail|--hang|--drop|--garble|--oversize|--unavailable|--proxy|--late RULE]...
 
 Port 0 picks a free one. Once every listener is up, one line goes to standard output:
     READY rpcp=PORT rpcps=PORT http=PORT https=PORT
@@ -17,7 +17,8 @@ drop closes the connection without an answer; garble sends half of the answer an
 of 2 GiB, sends the real one and closes; unavailable answers HTTP status 503 (or CODE) with an HTML page, as a
 server that is starting does, without running the call (over RPCP the status with "Service Unavailable"); proxy
 runs the call and answers 200 with an HTML page in place of the result, as a proxy in between does (over RPCP it
-closes the line instead). The pseudo-methods "upload" and "download" name the file transfers. The control file,
+closes the line instead); late runs the call and holds its answer back until the server ends (or for SECONDS with
+RULE=SECONDS, then sends it), as a server that takes long over a change does. The pseudo-methods "upload" and "download" name the file transfers. The control file,
 when given, is read again before each call while its modification time changes; it holds a JSON object such as
     {"fail": ["RpcItems.Put"], "hang": [], "drop": ["*@3"], "garble": [], "oversize": [], "unavailable": [],
      "contentType": "text/html", "compressAnswers": true}
@@ -97,7 +98,7 @@ HTML_PAGE = b"<html><head><title>Service</title></head><body><h1>Please try agai
 class Control:
     """What a test wants to go wrong, and when."""
 
-    ACTIONS = ("fail", "hang", "drop", "garble", "oversize", "unavailable", "proxy")
+    ACTIONS = ("fail", "hang", "drop", "garble", "oversize", "unavailable", "proxy", "late")
 
     def __init__(self, rules, control_file):
         self.lock = threading.Lock()
@@ -178,6 +179,8 @@ class Server:
             raise Dropped()
         if action == "drop":
             raise Dropped()
+        if action == "late":
+            return action, argument
         return action
 
     def call(self, method, login, decode, body=b""):
@@ -186,6 +189,9 @@ class Server:
             raise ServerError(UNKNOWN_METHOD, f"Unknown method {method}")
         params, result, _, _ = METHODS[method]
         garble = self.apply_control(method, body)
+        late = None
+        if isinstance(garble, tuple):
+            (_, late), garble = garble, None
         try:
             values = decode(params)
         except WireError as error:
@@ -193,6 +199,9 @@ class Server:
         answer = self.state.call(method, values, login)
         if garble == "proxy":
             raise HtmlAnswer(200)
+        if late is not None:
+            if self.stopping.wait(float(late) if late else None):
+                raise Dropped()
         return result, answer, garble
 
 
