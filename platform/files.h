@@ -15,4 +15,8 @@ std::string ReadWholeFile(const std::filesystem::path& file);
 // then stays.
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
 
+// Deletes what a replace of file that never finished left beside it (the process killed or the power cut between
+// writing the new file and putting it in place), and nothing else. Never throws; what cannot be deleted stays.
+void RemoveUnfinishedReplaces(const std::filesystem::path& file) noexcept;
+
 } // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "platform/windows/wide.h"
 
@@ -44,6 +46,20 @@ std::string ReadWholeFile(const fs::path& file) {
     return content;
 }
 
+namespace {
+
+// A replace writes "NAME.DIGITS.tmp" beside NAME; head is "NAME.".
+bool IsTemporaryOf(std::wstring_view name, std::wstring_view head) {
+    constexpr std::wstring_view end = L".tmp";
+    if (name.size() <= head.size() + end.size() || name.substr(0, head.size()) != head ||
+        name.substr(name.size() - end.size()) != end)
+        return false;
+    const std::wstring_view digits = name.substr(head.size(), name.size() - head.size() - end.size());
+    return digits.size() <= 9 && digits.find_first_not_of(L"0123456789") == std::wstring_view::npos;
+}
+
+} // namespace
+
 bool ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     const fs::path dir = file.parent_path();
     std::random_device random;
@@ -72,6 +88,18 @@ bool ReplaceFileContents(const fs::path& file, std::string_view bytes) {
         Fail("Cannot create file", file, error);
     }
     return true;
+}
+
+void RemoveUnfinishedReplaces(const fs::path& file) noexcept {
+    try {
+        const std::wstring head = file.filename().wstring() + L".";
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path(), error)) {
+            if (IsTemporaryOf(entry.path().filename().wstring(), head) && entry.is_regular_file(error))
+                fs::remove(entry.path(), error);
+        }
+    } catch (...) { // NOLINT(bugprone-empty-catch): a leftover that stays does no harm but its room on the disk
+    }
 }
 
 } // namespace platform

@@ -1,0 +1,195 @@
+#include "app/sync/zel_syncstatefile.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "foundation/zel_propertylist.h"
+#include "foundation/zel_utils.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::string_view kNew = "New=";
+constexpr std::string_view kStall = "Stall=";
+constexpr std::string_view kLineEnd = "\r\n";
+
+std::string PathText(const std::filesystem::path& path) {
+    return path.string();
+}
+
+std::optional<std::int64_t> ParseNumber(std::string_view digits) {
+    std::int64_t value = 0;
+    const auto* end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
+    if (digits.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    return value;
+}
+
+std::optional<std::int32_t> ParseKey(std::string_view digits) {
+    const std::optional<std::int64_t> value = ParseNumber(digits);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
+    return static_cast<std::int32_t>(*value);
+}
+
+std::string NewLine(std::string_view kind, std::int32_t key) {
+    return std::string(kind) + std::string(kNew) + std::to_string(key) + std::string(kLineEnd);
+}
+
+} // namespace
+
+TZelSyncStateFile::TContent TZelSyncStateFile::TContent::Trimmed() const {
+    TContent trimmed;
+    for (const auto& [kind, keys] : Creations)
+        if (!keys.empty()) trimmed.Creations.emplace(kind, keys);
+    for (const auto& [kind, stall] : Stalls)
+        if (stall.Passes > 0) trimmed.Stalls.emplace(kind, stall);
+    return trimmed;
+}
+
+std::string TZelSyncStateFile::TContent::Text() const {
+    std::string text;
+    for (const auto& [kind, keys] : Creations)
+        for (const std::int32_t key : keys) text += NewLine(kind, key);
+    for (const auto& [kind, stall] : Stalls) {
+        if (stall.Passes <= 0) continue;
+        text += kind + std::string(kStall) + std::to_string(stall.Key) + ":" + std::to_string(stall.Passes) + ":" +
+                TZelPropertyList::Escape(stall.Failure) + std::string(kLineEnd);
+    }
+    return text;
+}
+
+std::optional<std::string> TZelSyncStateFile::Load() {
+    journal_.reset();
+    content_ = {};
+    written_ = {};
+    replaceWhole_ = false;
+    platform::RemoveUnfinishedReplaces(fileName_);
+
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(fileName_, error);
+    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    if (error)
+        throw EZelSyncMapError("Cannot read the synchronisation state \"" + PathText(fileName_) +
+                               "\": " + error.message());
+    if (status.type() != std::filesystem::file_type::regular)
+        throw EZelSyncMapError("The synchronisation state \"" + PathText(fileName_) + "\" is not a regular file.");
+    std::string text;
+    try {
+        text = LoadFileToString(fileName_);
+    } catch (const std::exception& e) {
+        throw EZelSyncMapError("Cannot read the synchronisation state \"" + PathText(fileName_) + "\": " + e.what());
+    }
+
+    std::optional<std::string> warning;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find(kLineEnd, pos);
+        if (end == std::string::npos) {
+            // Its New was never sent: the line is on the disk whole before the request goes out.
+            warning =
+                "The synchronisation state \"" + PathText(fileName_) + "\" ends in a cut-off line, which is dropped.";
+            replaceWhole_ = true;
+            break;
+        }
+        const std::string_view line = std::string_view(text).substr(pos, end - pos);
+        pos = end + kLineEnd.size();
+        const std::size_t equals = line.find('=');
+        bool taken = false;
+        if (equals != std::string_view::npos) {
+            const std::string_view name = line.substr(0, equals + 1);
+            const std::string_view value = line.substr(equals + 1);
+            if (name.size() > kNew.size() && name.ends_with(kNew)) {
+                if (const std::optional<std::int32_t> key = ParseKey(value)) {
+                    content_.Creations[std::string(name.substr(0, name.size() - kNew.size()))].insert(*key);
+                    taken = true;
+                }
+            } else if (name.size() > kStall.size() && name.ends_with(kStall)) {
+                const std::size_t first = value.find(':');
+                const std::size_t second = first == std::string_view::npos ? first : value.find(':', first + 1);
+                if (second != std::string_view::npos) {
+                    const std::optional<std::int32_t> key = ParseKey(value.substr(0, first));
+                    const std::optional<std::int64_t> passes = ParseNumber(value.substr(first + 1, second - first - 1));
+                    if (key && passes && *passes > 0 && *passes <= INT32_MAX) {
+                        content_.Stalls[std::string(name.substr(0, name.size() - kStall.size()))] = {
+                            *key, TZelPropertyList::Unescape(value.substr(second + 1)), static_cast<int>(*passes)};
+                        taken = true;
+                    }
+                }
+            }
+        }
+        // A hand-edited line that means nothing is dropped with the next write.
+        if (!taken) replaceWhole_ = true;
+    }
+    written_ = content_;
+    return warning;
+}
+
+bool TZelSyncStateFile::Recorded(std::string_view kind, std::int32_t key) const {
+    const auto found = content_.Creations.find(kind);
+    return found != content_.Creations.end() && found->second.contains(key);
+}
+
+std::set<std::int32_t> TZelSyncStateFile::RecordedKeys(std::string_view kind) const {
+    const auto found = content_.Creations.find(kind);
+    return found != content_.Creations.end() ? found->second : std::set<std::int32_t>();
+}
+
+void TZelSyncStateFile::Record(std::string_view kind, std::int32_t key) {
+    if (Recorded(kind, key)) return;
+    const auto written = written_.Creations.find(kind);
+    if (written != written_.Creations.end() && written->second.contains(key)) {
+        // Settled in memory only: the file still holds the line.
+        content_.Creations[std::string(kind)].insert(key);
+        return;
+    }
+    try {
+        if (replaceWhole_) {
+            content_.Creations[std::string(kind)].insert(key);
+            Save();
+            return;
+        }
+        if (!journal_) journal_ = std::make_unique<platform::DurableAppendFile>(fileName_);
+        journal_->Append(NewLine(kind, key));
+    } catch (const std::exception& e) {
+        content_.Creations[std::string(kind)].erase(key);
+        // Part of the line may be in the file now.
+        journal_.reset();
+        replaceWhole_ = true;
+        throw EZelSyncMapError("Cannot write the synchronisation state \"" + PathText(fileName_) + "\": " + e.what());
+    }
+    content_.Creations[std::string(kind)].insert(key);
+    written_.Creations[std::string(kind)].insert(key);
+}
+
+void TZelSyncStateFile::Settle(std::string_view kind, std::int32_t key) {
+    const auto found = content_.Creations.find(kind);
+    if (found != content_.Creations.end()) found->second.erase(key);
+}
+
+TZelSyncStall& TZelSyncStateFile::Stall(std::string_view kind) {
+    auto found = content_.Stalls.find(kind);
+    if (found == content_.Stalls.end()) found = content_.Stalls.emplace(std::string(kind), TZelSyncStall()).first;
+    return found->second;
+}
+
+bool TZelSyncStateFile::Changed() const {
+    return replaceWhole_ || content_.Trimmed() != written_.Trimmed();
+}
+
+void TZelSyncStateFile::Save() {
+    if (!Changed()) return;
+    // The replace puts a new file in the place of the one that the journal appends to.
+    journal_.reset();
+    const TContent content = content_.Trimmed();
+    bool saved = false;
+    std::string reason = "not every byte could be written";
+    try {
+        saved = SaveStringToFile(fileName_, content.Text());
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    if (!saved)
+        throw EZelSyncMapError("Cannot write the synchronisation state \"" + PathText(fileName_) + "\": " + reason);
+    written_ = content;
+    replaceWhole_ = false;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// What one pass leaves for the next beside the key maps and the row versions, kept in the data folder so that a
+// restart forgets none of it: a restart is the commonest "next pass" of a tray program.
+// - The creations under way: the key of a contact is on the disk before its New goes out, and stays there until the
+//   key map holds the contact's pair. A key recorded without a pair is a New whose answer never came (a proxy's page,
+//   a line broken after the server made the item, the program ended or killed meanwhile, a key map that could not be
+//   written): the item may exist, so the next try looks it up on the server before it creates one.
+// - Per kind, the contact at which its passes ended, with what and how many passes in a row.
+//
+// File format, Windows-1252, one entry a line, each line ended by CR LF, no header:
+//   SupplierNew=42
+//   CustomerStall=17:2:<the failure's message; backslash, CR, LF and NUL written as \\ \r \n \0>
+// A new creation is one appended line, synced to the disk as a key-map line is; everything else rewrites the file
+// whole, and only when its content changed. A last line without its CR LF was never complete, so its New was never
+// sent, and it is dropped. Lines of another shape are skipped. No file is an empty state.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "app/sync/zel_synclog.h"
+#include "platform/append_file.h"
+
+// The contact at which a kind's passes ended, with what, and how many passes in a row it ended so.
+struct TZelSyncStall {
+    std::int32_t Key = 0;
+    std::string Failure;
+    int Passes = 0;
+
+    friend bool operator==(const TZelSyncStall&, const TZelSyncStall&) = default;
+};
+
+class TZelSyncStateFile {
+public:
+    explicit TZelSyncStateFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
+
+    // Throws EZelSyncMapError when the name is no regular file or the file cannot be read. Answers a warning for the
+    // log when the last line was cut short. What an unfinished replace left beside the file goes.
+    std::optional<std::string> Load();
+
+    // kind is the contact kind's name ("Supplier", "Customer").
+    [[nodiscard]] bool Recorded(std::string_view kind, std::int32_t key) const;
+    [[nodiscard]] std::set<std::int32_t> RecordedKeys(std::string_view kind) const;
+    // On the disk before it returns; throws EZelSyncMapError when it may not be, and then no New may be sent.
+    void Record(std::string_view kind, std::int32_t key);
+    // The key map holds the pair now: the record goes with the next Save.
+    void Settle(std::string_view kind, std::int32_t key);
+
+    // The kind's stall, to read and change; a stall of no passes is none.
+    TZelSyncStall& Stall(std::string_view kind);
+
+    // The file lacks what memory holds.
+    [[nodiscard]] bool Changed() const;
+    // Replaces the file whole when Changed; throws EZelSyncMapError, and the file then stays as it was.
+    void Save();
+
+    [[nodiscard]] const std::filesystem::path& FileName() const { return fileName_; }
+
+private:
+    struct TContent {
+        std::map<std::string, std::set<std::int32_t>, std::less<>> Creations;
+        std::map<std::string, TZelSyncStall, std::less<>> Stalls;
+
+        friend bool operator==(const TContent&, const TContent&) = default;
+        // Without empty entries, so that two contents that write the same file compare equal.
+        [[nodiscard]] TContent Trimmed() const;
+        [[nodiscard]] std::string Text() const;
+    };
+
+    std::filesystem::path fileName_;
+    TContent content_;
+    // What the file holds as far as this object knows.
+    TContent written_;
+    // The file holds more than written_ says (damaged lines, a cut line, a failed append): the next write replaces it.
+    bool replaceWhole_ = false;
+    std::unique_ptr<platform::DurableAppendFile> journal_;
+};
