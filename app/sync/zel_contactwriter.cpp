@@ -121,7 +121,7 @@ std::optional<TRpcDetailedItem> TZelContactWriter::ReadLocked(std::int32_t key, 
 
 void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record) {
     const std::string prefix = logName_ + " with the KRV ID [" + std::to_string(key) + "] ";
-    if (creations_.Recorded(logName_, key)) {
+    if (creations_.MayExist(logName_, key)) {
         if (!keyMap_.Find(key)) {
             TRpcDetailedItem made;
             SetContactDefaults(made, target_.Group);

@@ -363,6 +363,13 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
             selected.push_back({static_cast<std::int32_t>(rowQuery.AsInteger(kind.KeyColumn)),
                                 RowVersionFromBytes(rowQuery.AsBytes("bRowversion"))});
 
+        // Every key that may get a New is recorded before the first New goes out, in one write to the disk for the
+        // whole block instead of one for each contact: a key recorded but never sent costs only a look on the server.
+        std::vector<std::int32_t> unpaired;
+        for (const TSelected& row : selected)
+            if (!keyMap.Find(row.Key)) unpaired.push_back(row.Key);
+        stateFile_.Record(kind.LogName, unpaired);
+
         TRpcItems items(client);
         TZelContactWriter writer(items, keyMap, stateFile_, userFields_,
                                  {settings_.SelectedContactGroup, currentUser_.ID}, std::string(kind.LogName), log_);

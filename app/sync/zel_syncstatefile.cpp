@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <system_error>
+#include <vector>
 
 #include "foundation/zel_propertylist.h"
 #include "foundation/zel_utils.h"
@@ -62,6 +63,7 @@ std::optional<std::string> TZelSyncStateFile::Load() {
     journal_.reset();
     content_ = {};
     written_ = {};
+    loaded_.clear();
     replaceWhole_ = false;
     platform::RemoveUnfinishedReplaces(fileName_);
 
@@ -121,6 +123,7 @@ std::optional<std::string> TZelSyncStateFile::Load() {
         if (!taken) replaceWhole_ = true;
     }
     written_ = content_;
+    loaded_ = content_.Creations;
     return warning;
 }
 
@@ -134,31 +137,47 @@ std::set<std::int32_t> TZelSyncStateFile::RecordedKeys(std::string_view kind) co
     return found != content_.Creations.end() ? found->second : std::set<std::int32_t>();
 }
 
+bool TZelSyncStateFile::MayExist(std::string_view kind, std::int32_t key) const {
+    const auto found = loaded_.find(kind);
+    return Recorded(kind, key) && found != loaded_.end() && found->second.contains(key);
+}
+
 void TZelSyncStateFile::Record(std::string_view kind, std::int32_t key) {
-    if (Recorded(kind, key)) return;
-    const auto written = written_.Creations.find(kind);
-    if (written != written_.Creations.end() && written->second.contains(key)) {
+    Record(kind, std::vector<std::int32_t>{key});
+}
+
+void TZelSyncStateFile::Record(std::string_view kind, const std::vector<std::int32_t>& keys) {
+    std::set<std::int32_t>& recorded = content_.Creations[std::string(kind)];
+    std::set<std::int32_t>& inFile = written_.Creations[std::string(kind)];
+    std::vector<std::int32_t> fresh;
+    for (const std::int32_t key : keys) {
+        if (recorded.contains(key)) continue;
         // Settled in memory only: the file still holds the line.
-        content_.Creations[std::string(kind)].insert(key);
-        return;
+        if (inFile.contains(key))
+            recorded.insert(key);
+        else
+            fresh.push_back(key);
     }
+    if (fresh.empty()) return;
     try {
         if (replaceWhole_) {
-            content_.Creations[std::string(kind)].insert(key);
+            content_.Creations[std::string(kind)].insert(fresh.begin(), fresh.end());
             Save();
             return;
         }
+        std::string lines;
+        for (const std::int32_t key : fresh) lines += NewLine(kind, key);
         if (!journal_) journal_ = std::make_unique<platform::DurableAppendFile>(fileName_);
-        journal_->Append(NewLine(kind, key));
+        journal_->Append(lines);
     } catch (const std::exception& e) {
-        content_.Creations[std::string(kind)].erase(key);
-        // Part of the line may be in the file now.
+        for (const std::int32_t key : fresh) content_.Creations[std::string(kind)].erase(key);
+        // Part of the lines may be in the file now.
         journal_.reset();
         replaceWhole_ = true;
         throw EZelSyncMapError("Cannot write the synchronisation state \"" + PathText(fileName_) + "\": " + e.what());
     }
-    content_.Creations[std::string(kind)].insert(key);
-    written_.Creations[std::string(kind)].insert(key);
+    content_.Creations[std::string(kind)].insert(fresh.begin(), fresh.end());
+    written_.Creations[std::string(kind)].insert(fresh.begin(), fresh.end());
 }
 
 void TZelSyncStateFile::Settle(std::string_view kind, std::int32_t key) {

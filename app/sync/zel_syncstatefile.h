@@ -3,15 +3,16 @@
 // What one pass leaves for the next beside the key maps and the row versions, kept in the data folder so that a
 // restart forgets none of it: a restart is the commonest "next pass" of a tray program.
 // - The creations under way: the key of a contact is on the disk before its New goes out, and stays there until the
-//   key map holds the contact's pair. A key recorded without a pair is a New whose answer never came (a proxy's page,
-//   a line broken after the server made the item, the program ended or killed meanwhile, a key map that could not be
-//   written): the item may exist, so the next try looks it up on the server before it creates one.
+//   key map holds the contact's pair. A key that an earlier pass recorded and that still has no pair may stand for a
+//   New whose answer never came (a proxy's page, a line broken after the server made the item, the program ended or
+//   killed meanwhile, a key map that could not be written): the item may exist, so the next try looks it up on the
+//   server before it creates one.
 // - Per kind, the contact at which its passes ended, with what and how many passes in a row.
 //
 // File format, Windows-1252, one entry a line, each line ended by CR LF, no header:
 //   SupplierNew=42
 //   CustomerStall=17:2:<the failure's message; backslash, CR, LF and NUL written as \\ \r \n \0>
-// A new creation is one appended line, synced to the disk as a key-map line is; everything else rewrites the file
+// New creations are appended lines, synced to the disk as a key-map line is; everything else rewrites the file
 // whole, and only when its content changed. A last line without its CR LF was never complete, so its New was never
 // sent, and it is dropped. Lines of another shape are skipped. No file is an empty state.
 
@@ -23,6 +24,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/sync/zel_synclog.h"
 #include "platform/append_file.h"
@@ -47,8 +49,13 @@ public:
     // kind is the contact kind's name ("Supplier", "Customer").
     [[nodiscard]] bool Recorded(std::string_view kind, std::int32_t key) const;
     [[nodiscard]] std::set<std::int32_t> RecordedKeys(std::string_view kind) const;
-    // On the disk before it returns; throws EZelSyncMapError when it may not be, and then no New may be sent.
+    // Recorded when the file was loaded and not settled since: a New for the key may have gone out without its
+    // answer, so the item may exist on the server.
+    [[nodiscard]] bool MayExist(std::string_view kind, std::int32_t key) const;
+    // On the disk before it returns, in one write for all the keys; throws EZelSyncMapError when they may not be,
+    // and then no New may be sent for a key that is not Recorded.
     void Record(std::string_view kind, std::int32_t key);
+    void Record(std::string_view kind, const std::vector<std::int32_t>& keys);
     // The key map holds the pair now: the record goes with the next Save.
     void Settle(std::string_view kind, std::int32_t key);
 
@@ -75,6 +82,8 @@ private:
 
     std::filesystem::path fileName_;
     TContent content_;
+    // The creations that the file held when it was loaded.
+    std::map<std::string, std::set<std::int32_t>, std::less<>> loaded_;
     // What the file holds as far as this object knows.
     TContent written_;
     // The file holds more than written_ says (damaged lines, a cut line, a failed append): the next write replaces it.

@@ -543,13 +543,15 @@ void KeyMapCost(const std::filesystem::path& run, int customers) {
             out << TZelSyncLog::FormatLine({key, 1000000 + key, 0}) << std::flush;
         if (!out) throw std::runtime_error("cannot append to " + file.string());
     });
-    // Each new contact is recorded before its New goes out and settled once its pair is stored; the record goes with
-    // one rewrite at the end of the pass.
+    // The pass records the keys of its new contacts in one synced write before the first New, settles each once its
+    // pair is stored, and rewrites the record once at its end.
     const double recorded = timed("SyncState.log", [&](const std::filesystem::path& file) {
         TZelSyncStateFile state(file);
         state.Load();
-        for (int key = 1; key <= customers; ++key) state.Record("Customer", key);
-        for (int key = 1; key <= customers; ++key) state.Settle("Customer", key);
+        std::vector<std::int32_t> keys;
+        for (int key = 1; key <= customers; ++key) keys.push_back(key);
+        state.Record("Customer", keys);
+        for (const std::int32_t key : keys) state.Settle("Customer", key);
         state.Save();
     });
     Print("keymap." + std::to_string(customers) + ".synced", synced);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/sync/zel_syncstatefile.h"
 #include "tests/support/test_support.h"
@@ -26,17 +27,23 @@ TEST(SyncStateFile, WhatOnePassLeavesIsWhatTheNextOneReads) {
     TZelSyncStateFile state(file);
     EXPECT_FALSE(state.Load());
     state.Record("Supplier", 42);
-    state.Record("Customer", -7);
-    // Each record is in the file before Record returns, not only after Save.
-    EXPECT_EQ("SupplierNew=42\r\nCustomerNew=-7\r\n", ReadFile(file));
+    state.Record("Customer", std::vector<std::int32_t>{-7, 8, 42});
+    state.Record("Customer", 8);
+    // The records are in the file before Record returns, not only after Save.
+    EXPECT_EQ("SupplierNew=42\r\nCustomerNew=-7\r\nCustomerNew=8\r\nCustomerNew=42\r\n", ReadFile(file));
+    // Recorded by this pass, so not yet sent by any: nothing to look for on the server.
+    EXPECT_FALSE(state.MayExist("Supplier", 42));
+    state.Settle("Customer", 8);
+    state.Settle("Customer", 42);
     state.Stall("Customer") = {17, "Zeile 1\r\nC:\\Pfad", 2};
     state.Save();
 
     TZelSyncStateFile next(file);
     EXPECT_FALSE(next.Load());
     EXPECT_EQ(std::set<std::int32_t>{42}, next.RecordedKeys("Supplier"));
-    EXPECT_TRUE(next.Recorded("Customer", -7));
+    EXPECT_TRUE(next.MayExist("Customer", -7));
     EXPECT_FALSE(next.Recorded("Supplier", -7));
+    EXPECT_FALSE(next.Recorded("Customer", 8));
     EXPECT_EQ((TZelSyncStall{17, "Zeile 1\r\nC:\\Pfad", 2}), next.Stall("Customer"));
     EXPECT_EQ(0, next.Stall("Supplier").Passes);
     EXPECT_FALSE(next.Changed());
