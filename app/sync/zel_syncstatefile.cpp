@@ -36,22 +36,22 @@ std::string NewLine(std::string_view kind, std::int32_t key) {
     return std::string(kind) + std::string(kNew) + std::to_string(key) + std::string(kLineEnd);
 }
 
-} // namespace
-
-TZelSyncStateFile::TContent TZelSyncStateFile::TContent::Trimmed() const {
-    TContent trimmed;
-    for (const auto& [kind, keys] : Creations)
-        if (!keys.empty()) trimmed.Creations.emplace(kind, keys);
-    for (const auto& [kind, stall] : Stalls)
-        if (stall.Passes > 0) trimmed.Stalls.emplace(kind, stall);
+// Without the stalls of no passes, which the file does not hold.
+std::map<std::string, TZelSyncStall, std::less<>> Trimmed(
+    const std::map<std::string, TZelSyncStall, std::less<>>& stalls) {
+    std::map<std::string, TZelSyncStall, std::less<>> trimmed;
+    for (const auto& [kind, stall] : stalls)
+        if (stall.Passes > 0) trimmed.emplace(kind, stall);
     return trimmed;
 }
 
-std::string TZelSyncStateFile::TContent::Text() const {
+} // namespace
+
+std::string TZelSyncStateFile::Text() const {
     std::string text;
-    for (const auto& [kind, keys] : Creations)
+    for (const auto& [kind, keys] : creations_)
         for (const std::int32_t key : keys) text += NewLine(kind, key);
-    for (const auto& [kind, stall] : Stalls) {
+    for (const auto& [kind, stall] : stalls_) {
         if (stall.Passes <= 0) continue;
         text += kind + std::string(kStall) + std::to_string(stall.Key) + ":" + std::to_string(stall.Passes) + ":" +
                 TZelPropertyList::Escape(stall.Failure) + std::string(kLineEnd);
@@ -61,9 +61,11 @@ std::string TZelSyncStateFile::TContent::Text() const {
 
 std::optional<std::string> TZelSyncStateFile::Load() {
     journal_.reset();
-    content_ = {};
-    written_ = {};
+    creations_.clear();
     loaded_.clear();
+    stalls_.clear();
+    writtenStalls_.clear();
+    stale_ = false;
     replaceWhole_ = false;
     platform::RemoveUnfinishedReplaces(fileName_);
 
@@ -102,7 +104,7 @@ std::optional<std::string> TZelSyncStateFile::Load() {
             const std::string_view value = line.substr(equals + 1);
             if (name.size() > kNew.size() && name.ends_with(kNew)) {
                 if (const std::optional<std::int32_t> key = ParseKey(value)) {
-                    content_.Creations[std::string(name.substr(0, name.size() - kNew.size()))].insert(*key);
+                    creations_[std::string(name.substr(0, name.size() - kNew.size()))].insert(*key);
                     taken = true;
                 }
             } else if (name.size() > kStall.size() && name.ends_with(kStall)) {
@@ -112,7 +114,7 @@ std::optional<std::string> TZelSyncStateFile::Load() {
                     const std::optional<std::int32_t> key = ParseKey(value.substr(0, first));
                     const std::optional<std::int64_t> passes = ParseNumber(value.substr(first + 1, second - first - 1));
                     if (key && passes && *passes > 0 && *passes <= INT32_MAX) {
-                        content_.Stalls[std::string(name.substr(0, name.size() - kStall.size()))] = {
+                        stalls_[std::string(name.substr(0, name.size() - kStall.size()))] = {
                             *key, TZelPropertyList::Unescape(value.substr(second + 1)), static_cast<int>(*passes)};
                         taken = true;
                     }
@@ -120,21 +122,21 @@ std::optional<std::string> TZelSyncStateFile::Load() {
             }
         }
         // A hand-edited line that means nothing is dropped with the next write.
-        if (!taken) replaceWhole_ = true;
+        if (!taken) stale_ = true;
     }
-    written_ = content_;
-    loaded_ = content_.Creations;
+    loaded_ = creations_;
+    writtenStalls_ = stalls_;
     return warning;
 }
 
 bool TZelSyncStateFile::Recorded(std::string_view kind, std::int32_t key) const {
-    const auto found = content_.Creations.find(kind);
-    return found != content_.Creations.end() && found->second.contains(key);
+    const auto found = creations_.find(kind);
+    return found != creations_.end() && found->second.contains(key);
 }
 
 std::set<std::int32_t> TZelSyncStateFile::RecordedKeys(std::string_view kind) const {
-    const auto found = content_.Creations.find(kind);
-    return found != content_.Creations.end() ? found->second : std::set<std::int32_t>();
+    const auto found = creations_.find(kind);
+    return found != creations_.end() ? found->second : std::set<std::int32_t>();
 }
 
 bool TZelSyncStateFile::MayExist(std::string_view kind, std::int32_t key) const {
@@ -146,22 +148,17 @@ void TZelSyncStateFile::Record(std::string_view kind, std::int32_t key) {
     Record(kind, std::vector<std::int32_t>{key});
 }
 
+// A key settled earlier in this object's life may still have its line in the file; appending it once more is
+// harmless, since a key read twice is recorded once.
 void TZelSyncStateFile::Record(std::string_view kind, const std::vector<std::int32_t>& keys) {
-    std::set<std::int32_t>& recorded = content_.Creations[std::string(kind)];
-    std::set<std::int32_t>& inFile = written_.Creations[std::string(kind)];
+    std::set<std::int32_t>& recorded = creations_[std::string(kind)];
     std::vector<std::int32_t> fresh;
-    for (const std::int32_t key : keys) {
-        if (recorded.contains(key)) continue;
-        // Settled in memory only: the file still holds the line.
-        if (inFile.contains(key))
-            recorded.insert(key);
-        else
-            fresh.push_back(key);
-    }
+    for (const std::int32_t key : keys)
+        if (!recorded.contains(key)) fresh.push_back(key);
     if (fresh.empty()) return;
     try {
         if (replaceWhole_) {
-            content_.Creations[std::string(kind)].insert(fresh.begin(), fresh.end());
+            recorded.insert(fresh.begin(), fresh.end());
             Save();
             return;
         }
@@ -170,45 +167,44 @@ void TZelSyncStateFile::Record(std::string_view kind, const std::vector<std::int
         if (!journal_) journal_ = std::make_unique<platform::DurableAppendFile>(fileName_);
         journal_->Append(lines);
     } catch (const std::exception& e) {
-        for (const std::int32_t key : fresh) content_.Creations[std::string(kind)].erase(key);
+        for (const std::int32_t key : fresh) recorded.erase(key);
         // Part of the lines may be in the file now.
         journal_.reset();
         replaceWhole_ = true;
         throw EZelSyncMapError("Cannot write the synchronisation state \"" + PathText(fileName_) + "\": " + e.what());
     }
-    content_.Creations[std::string(kind)].insert(fresh.begin(), fresh.end());
-    written_.Creations[std::string(kind)].insert(fresh.begin(), fresh.end());
+    recorded.insert(fresh.begin(), fresh.end());
 }
 
 void TZelSyncStateFile::Settle(std::string_view kind, std::int32_t key) {
-    const auto found = content_.Creations.find(kind);
-    if (found != content_.Creations.end()) found->second.erase(key);
+    const auto found = creations_.find(kind);
+    if (found != creations_.end() && found->second.erase(key) > 0) stale_ = true;
 }
 
 TZelSyncStall& TZelSyncStateFile::Stall(std::string_view kind) {
-    auto found = content_.Stalls.find(kind);
-    if (found == content_.Stalls.end()) found = content_.Stalls.emplace(std::string(kind), TZelSyncStall()).first;
+    auto found = stalls_.find(kind);
+    if (found == stalls_.end()) found = stalls_.emplace(std::string(kind), TZelSyncStall()).first;
     return found->second;
 }
 
 bool TZelSyncStateFile::Changed() const {
-    return replaceWhole_ || content_.Trimmed() != written_.Trimmed();
+    return stale_ || replaceWhole_ || Trimmed(stalls_) != writtenStalls_;
 }
 
 void TZelSyncStateFile::Save() {
     if (!Changed()) return;
     // The replace puts a new file in the place of the one that the journal appends to.
     journal_.reset();
-    const TContent content = content_.Trimmed();
     bool saved = false;
     std::string reason = "not every byte could be written";
     try {
-        saved = SaveStringToFile(fileName_, content.Text());
+        saved = SaveStringToFile(fileName_, Text());
     } catch (const std::exception& e) {
         reason = e.what();
     }
     if (!saved)
         throw EZelSyncMapError("Cannot write the synchronisation state \"" + PathText(fileName_) + "\": " + reason);
-    written_ = content;
+    writtenStalls_ = Trimmed(stalls_);
+    stale_ = false;
     replaceWhole_ = false;
 }

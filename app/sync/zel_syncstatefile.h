@@ -70,23 +70,21 @@ public:
     [[nodiscard]] const std::filesystem::path& FileName() const { return fileName_; }
 
 private:
-    struct TContent {
-        std::map<std::string, std::set<std::int32_t>, std::less<>> Creations;
-        std::map<std::string, TZelSyncStall, std::less<>> Stalls;
+    using TCreations = std::map<std::string, std::set<std::int32_t>, std::less<>>;
+    using TStalls = std::map<std::string, TZelSyncStall, std::less<>>;
 
-        friend bool operator==(const TContent&, const TContent&) = default;
-        // Without empty entries, so that two contents that write the same file compare equal.
-        [[nodiscard]] TContent Trimmed() const;
-        [[nodiscard]] std::string Text() const;
-    };
+    [[nodiscard]] std::string Text() const;
 
     std::filesystem::path fileName_;
-    TContent content_;
+    TCreations creations_;
     // The creations that the file held when it was loaded.
-    std::map<std::string, std::set<std::int32_t>, std::less<>> loaded_;
-    // What the file holds as far as this object knows.
-    TContent written_;
-    // The file holds more than written_ says (damaged lines, a cut line, a failed append): the next write replaces it.
+    TCreations loaded_;
+    TStalls stalls_;
+    // The stalls of more than no passes as the file holds them.
+    TStalls writtenStalls_;
+    // The file holds lines that memory does not (settled creations, lines of another shape): the next Save replaces it.
+    bool stale_ = false;
+    // The file's end may be broken (a cut line, a failed append): the next write replaces it whole.
     bool replaceWhole_ = false;
     std::unique_ptr<platform::DurableAppendFile> journal_;
 };
