@@ -21,4 +21,8 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
 // naming the file when it has no such name (a volume that keeps no short names).
 std::string NarrowFileName(const std::filesystem::path& file);
 
+// Deletes what a replace of file that never finished left beside it (the process killed or the power cut between
+// writing the new file and putting it in place), and nothing else. Never throws; what cannot be deleted stays.
+void RemoveUnfinishedReplaces(const std::filesystem::path& file) noexcept;
+
 } // namespace platform

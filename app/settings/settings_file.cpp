@@ -349,4 +349,9 @@ void ResetSynchronisation(TSettings& settings, const fs::path& dataDir) {
         if (error) throw fs::filesystem_error("Cannot delete the key map", map, error);
         *version = 0;
     }
+    // The creations that it records belong to the maps just deleted: looked up, they would bring back the old items.
+    const auto state = dataDir / kSyncStateFileName;
+    std::error_code error;
+    fs::remove(state, error);
+    if (error) throw fs::filesystem_error("Cannot delete the synchronisation state", state, error);
 }

@@ -94,8 +94,10 @@ void SaveSkin(const std::filesystem::path& dataDir, std::string_view skinFileNam
 // The key maps of the pass, in the data folder.
 inline constexpr std::string_view kCustomerKeyMapFileName = "CustomerSync.log";
 inline constexpr std::string_view kSupplierKeyMapFileName = "SupplierSync.log";
+// Beside them, what a pass leaves for the next: the creations under way and the contacts that ended passes.
+inline constexpr std::string_view kSyncStateFileName = "SyncState.log";
 
 // Makes the next pass read every supplier and customer again and create new contacts for them: deletes both key
-// maps and sets both row versions to 0 (the caller saves them). Throws when a key map exists and cannot be
-// deleted; that kind keeps its row version.
+// maps and the state that passes hand on, and sets both row versions to 0 (the caller saves them). Throws when a
+// key map exists and cannot be deleted; that kind keeps its row version.
 void ResetSynchronisation(TSettings& settings, const std::filesystem::path& dataDir);

@@ -9,6 +9,7 @@
 #include "app/contacts/server_lock.h"
 #include "app/sync/zel_sync.h"
 #include "app/sync/zel_synclog.h"
+#include "app/sync/zel_syncstatefile.h"
 #include "foundation/zel_utils.h"
 #include "jobbase/zel_lang.h"
 #include "rpc/api/rpc_itemslib_intf.h"
@@ -28,12 +29,12 @@ bool IsItemNotFound(const EZelRpcError& e) {
 
 } // namespace
 
-TZelContactWriter::TZelContactWriter(TRpcItems& items, TZelSyncKeyMap& keyMap, std::set<std::int32_t>& unanswered,
+TZelContactWriter::TZelContactWriter(TRpcItems& items, TZelSyncKeyMap& keyMap, TZelSyncStateFile& creations,
                                      const rpc_userfieldslib_types::TRpcUserFieldList& userFields,
                                      TZelContactTarget target, std::string logName, TZelLogFile* log)
     : items_(items),
       keyMap_(keyMap),
-      unanswered_(unanswered),
+      creations_(creations),
       userFields_(userFields),
       target_(target),
       logName_(std::move(logName)),
@@ -153,7 +154,7 @@ void TZelContactWriter::CheckNewId(std::int32_t id) const {
 
 void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record) {
     const std::string prefix = logName_ + " with the KRV ID [" + std::to_string(key) + "] ";
-    if (unanswered_.contains(key)) {
+    if (creations_.MayExist(logName_, key)) {
         if (!keyMap_.Find(key)) {
             TRpcDetailedItem made;
             SetContactDefaults(made, target_.Group);
@@ -165,7 +166,7 @@ void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record)
                 keyMap_.Store(key, *id);
             }
         }
-        unanswered_.erase(key);
+        if (keyMap_.Find(key)) creations_.Settle(logName_, key);
     }
 
     std::optional<std::int32_t> existing = keyMap_.Find(key);
@@ -187,16 +188,13 @@ void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record)
     SetContactDefaults(item, target_.Group);
     Apply(item, record);
     AddRemark(item, ZelLangText("TZelMain.ContactImportRemark", "Dieser Kontakt wurde aus der KRV-Wawi importiert."));
-    std::int32_t id = 0;
-    try {
-        id = items_.New(item, false);
-        CheckNewId(id);
-    } catch (...) {
-        // Whether the server made the item is unknown: a refusal and a proxy's page are the same exception, and an
-        // answer that is no new item id does not tell either.
-        unanswered_.insert(key);
-        throw;
-    }
+    // Whether the server made the item is unknown until its answer comes, and the program may end meanwhile; a New
+    // that cannot be recorded is not sent. A refusal, a proxy's page and an answer that is no new item id leave the
+    // record, so the contact's next try looks for the item first.
+    creations_.Record(logName_, key);
+    const std::int32_t id = items_.New(item, false);
+    CheckNewId(id);
     Log(prefix + "successfully created", llMessage);
     keyMap_.Store(key, id);
+    creations_.Settle(logName_, key);
 }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "app/sync/zel_contactmapping.h"
@@ -15,6 +14,7 @@
 
 class TRpcItems;
 class TZelSyncKeyMap;
+class TZelSyncStateFile;
 
 // Who the pass writes as and where its new contacts go.
 struct TZelContactTarget {
@@ -24,10 +24,10 @@ struct TZelContactTarget {
 
 class TZelContactWriter {
 public:
-    // unanswered holds the keys whose New got no answer; it is the pass's, kept from one pass to the next.
-    // userFields are the server's at the start of the pass: a value of any other field is left out. logName
-    // ("Supplier") begins the kind's log lines. Everything passed in outlives the writer; log may be null.
-    TZelContactWriter(TRpcItems& items, TZelSyncKeyMap& keyMap, std::set<std::int32_t>& unanswered,
+    // creations records, under the kind's logName ("Supplier", which also begins the kind's log lines), each key
+    // before its New goes out, until the key map holds its pair. userFields are the server's at the start of the
+    // pass: a value of any other field is left out. Everything passed in outlives the writer; log may be null.
+    TZelContactWriter(TRpcItems& items, TZelSyncKeyMap& keyMap, TZelSyncStateFile& creations,
                       const rpc_userfieldslib_types::TRpcUserFieldList& userFields, TZelContactTarget target,
                       std::string logName, TZelLogFile* log);
 
@@ -50,7 +50,7 @@ private:
 
     TRpcItems& items_;
     TZelSyncKeyMap& keyMap_;
-    std::set<std::int32_t>& unanswered_;
+    TZelSyncStateFile& creations_;
     const rpc_userfieldslib_types::TRpcUserFieldList& userFields_;
     TZelContactTarget target_;
     std::string logName_;

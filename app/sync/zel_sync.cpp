@@ -30,8 +30,6 @@ struct TZelSyncPass::TKind {
     // What narrows the selection beyond the row version: " and …", or empty.
     std::string (*Condition)(const TSettings& settings);
     std::int64_t TZelSyncState::*RowVersion;
-    TZelSyncStall TZelSyncState::*Stall;
-    std::set<std::int32_t> TZelSyncState::*Unanswered;
     // Reads the rows of the key on which the row query stands and maps them.
     TZelContactRecord (*ReadContact)(const TZelSyncQuery& rowQuery, TZelSyncQuery& detailQuery);
 };
@@ -98,17 +96,17 @@ struct TNeededUserField {
 
 TZelSyncPass::TZelSyncPass(TSettings settings, std::filesystem::path dataDir, std::int64_t lastUpdateCheck,
                            TZelSyncHooks hooks, TZelLogFile* log)
-    : settings_(std::move(settings)), dataDir_(std::move(dataDir)), hooks_(std::move(hooks)), log_(log) {
+    : settings_(std::move(settings)),
+      dataDir_(std::move(dataDir)),
+      stateFile_(dataDir_ / kSyncStateFileName),
+      hooks_(std::move(hooks)),
+      log_(log) {
     state_.LastCustomerRowVersion = settings_.LastCustomerRowVersion;
     state_.LastSupplierRowVersion = settings_.LastSupplierRowVersion;
     state_.LastUpdateCheck = lastUpdateCheck;
 }
 
 void TZelSyncPass::CarryOver(const TZelSyncState& previous) {
-    state_.SupplierStall = previous.SupplierStall;
-    state_.CustomerStall = previous.CustomerStall;
-    state_.SupplierUnanswered = previous.SupplierUnanswered;
-    state_.CustomerUnanswered = previous.CustomerUnanswered;
     state_.UnwrittenPairs = previous.UnwrittenPairs;
 }
 
@@ -208,6 +206,7 @@ void TZelSyncPass::SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& cli
     std::exception_ptr failure;
     try {
         Log("Synchronization started");
+        if (const std::optional<std::string> warning = stateFile_.Load()) LogWarning(*warning);
         SetDatabase(hooks_.OpenDatabase());
         const std::unique_ptr<TZelSyncQuery> rowQuery = database_->NewQuery();
         const std::unique_ptr<TZelSyncQuery> detailQuery = database_->NewQuery();
@@ -233,6 +232,11 @@ void TZelSyncPass::SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& cli
     SetDatabase(nullptr);
 
     Log("Synchronization finished");
+    try {
+        stateFile_.Save();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
+    }
     try {
         if (hooks_.SaveRowVersions) hooks_.SaveRowVersions(state_);
     } catch (...) {
@@ -302,8 +306,6 @@ void TZelSyncPass::SyncSuppliers(TZelJobProgress& progress, TZelRpcClient& clien
                             "Supplier",
                             &SupplierCondition,
                             &TZelSyncState::LastSupplierRowVersion,
-                            &TZelSyncState::SupplierStall,
-                            &TZelSyncState::SupplierUnanswered,
                             &ReadSupplier};
     SyncKind(kind, progress, client, rowQuery, detailQuery);
 }
@@ -318,8 +320,6 @@ void TZelSyncPass::SyncCustomers(TZelJobProgress& progress, TZelRpcClient& clien
                             "Customer",
                             &CustomerCondition,
                             &TZelSyncState::LastCustomerRowVersion,
-                            &TZelSyncState::CustomerStall,
-                            &TZelSyncState::CustomerUnanswered,
                             &ReadCustomer};
     SyncKind(kind, progress, client, rowQuery, detailQuery);
 }
@@ -330,6 +330,9 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
     if (const std::optional<std::string> warning = keyMap.Load()) LogWarning(*warning);
     const auto unwritten = state_.UnwrittenPairs.find(kind.MapFile);
     if (unwritten != state_.UnwrittenPairs.end()) keyMap.Restore(unwritten->second);
+    // A creation whose pair reached the key map before the program ended is done.
+    for (const std::int32_t key : stateFile_.RecordedKeys(kind.LogName))
+        if (keyMap.Find(key)) stateFile_.Settle(kind.LogName, key);
 
     std::exception_ptr failure;
     try {
@@ -361,8 +364,15 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
             selected.push_back({static_cast<std::int32_t>(rowQuery.AsInteger(kind.KeyColumn)),
                                 RowVersionFromBytes(rowQuery.AsBytes("bRowversion"))});
 
+        // Every key that may get a New is recorded before the first New goes out, in one write to the disk for the
+        // whole block instead of one for each contact: a key recorded but never sent costs only a look on the server.
+        std::vector<std::int32_t> unpaired;
+        for (const TSelected& row : selected)
+            if (!keyMap.Find(row.Key)) unpaired.push_back(row.Key);
+        stateFile_.Record(kind.LogName, unpaired);
+
         TRpcItems items(client);
-        TZelContactWriter writer(items, keyMap, state_.*kind.Unanswered, userFields_,
+        TZelContactWriter writer(items, keyMap, stateFile_, userFields_,
                                  {settings_.SelectedContactGroup, currentUser_.ID}, std::string(kind.LogName), log_);
         const auto count = static_cast<std::int32_t>(selected.size());
         for (std::int32_t i = 0; !progress.Finished() && i < count; ++i) {
@@ -370,7 +380,7 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
             progress.SetPosition(i);
             const TSelected& row = selected[static_cast<std::size_t>(i)];
             std::int64_t& reached = state_.*kind.RowVersion;
-            TZelSyncStall& stall = state_.*kind.Stall;
+            TZelSyncStall& stall = stateFile_.Stall(kind.LogName);
             const std::string prefix =
                 std::string(kind.LogName) + " with the KRV ID [" + std::to_string(row.Key) + "] ";
             try {
@@ -413,7 +423,7 @@ void TZelSyncPass::SyncKind(const TKind& kind, TZelJobProgress& progress, TZelRp
         failure = std::current_exception();
     }
     try {
-        keyMap.Save();
+        if (keyMap.Changed()) keyMap.Save();
     } catch (...) {
         if (!failure) failure = std::current_exception();
     }

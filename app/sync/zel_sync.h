@@ -33,6 +33,7 @@
 #include "app/settings/settings.h"
 #include "app/sync/zel_syncdatabase.h"
 #include "app/sync/zel_synclog.h"
+#include "app/sync/zel_syncstatefile.h"
 #include "jobbase/zel_jobprogress.h"
 #include "rpc/api/rpc_userfieldslib_types.h"
 #include "rpc/api/rpc_userslib_types.h"
@@ -48,15 +49,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The contact at which a kind's passes ended, with what, and how many passes in a row it ended so.
-struct TZelSyncStall {
-    std::int32_t Key = 0;
-    std::string Failure;
-    int Passes = 0;
-
-    friend bool operator==(const TZelSyncStall&, const TZelSyncStall&) = default;
-};
-
 // What a pass carries over to the next one.
 struct TZelSyncState {
     std::int64_t LastCustomerRowVersion = 0;
@@ -64,16 +56,11 @@ struct TZelSyncState {
     // PerfCounter when the last update check began; the program sets it at start-up, so that the first check comes
     // an hour later.
     std::int64_t LastUpdateCheck = 0;
-    // Kept in memory only: a restart gives every contact its three passes again.
-    TZelSyncStall SupplierStall;
-    TZelSyncStall CustomerStall;
-    // Keys whose New got no answer (a proxy's page, a line broken after the request): the item may exist on the
-    // server without a pair in the key map, so the next try looks for it before it creates one. In memory only.
-    std::set<std::int32_t> SupplierUnanswered;
-    std::set<std::int32_t> CustomerUnanswered;
+    // The contacts that ended passes and the creations whose pairs may be missing are not here: they are kept in
+    // the data folder (TZelSyncStateFile), so that a restart forgets none of them.
     // By key map file name, the pairs of contacts made on the server that their map could not write (a full disk).
-    // The next pass writes them before it makes any contact, so none of those contacts is made twice while the
-    // program runs.
+    // The next pass of this run writes them before it makes any contact; after a restart, the recorded creation
+    // finds the contact on the server.
     std::map<std::string, std::vector<TZelSyncItem>, std::less<>> UnwrittenPairs;
 };
 
@@ -98,8 +85,8 @@ struct TZelSyncHooks {
 class TZelSyncPass {
 public:
     // The pass reads SyncContacts, BlockSizeContacts, SelectedContactGroup, the contact filter and the row versions
-    // of settings; dataDir holds the key maps; lastUpdateCheck is the PerfCounter reading of the last update check
-    // (the program's start before the first). log may be null.
+    // of settings; dataDir holds the key maps and the state file; lastUpdateCheck is the PerfCounter reading of the
+    // last update check (the program's start before the first). log may be null.
     TZelSyncPass(TSettings settings, std::filesystem::path dataDir, std::int64_t lastUpdateCheck, TZelSyncHooks hooks,
                  TZelLogFile* log);
 
@@ -107,8 +94,8 @@ public:
     void SyncPassExecute(TZelJobProgress& progress, TZelRpcClient& client);
     // The row versions reached and the time of the last update check, also after a pass that threw.
     [[nodiscard]] const TZelSyncState& State() const { return state_; }
-    // Takes from the state that the previous pass left what only memory keeps (the contacts that ended passes, the
-    // creations that got no answer, the key map pairs that could not be written); before SyncPassExecute.
+    // Takes from the state that the previous pass left what only memory keeps (the key map pairs that could not be
+    // written); before SyncPassExecute.
     void CarryOver(const TZelSyncState& previous);
     // From any thread: a database statement, an update check or a download under way ends at once, and the pass
     // ends. The groupware client is aborted by its pool.
@@ -145,6 +132,8 @@ private:
     TSettings settings_;
     std::filesystem::path dataDir_;
     TZelSyncState state_;
+    // Loaded at the start of each pass, saved at its end when it changed.
+    TZelSyncStateFile stateFile_;
     TZelSyncHooks hooks_;
     TZelLogFile* log_;
     TRpcUserInfo currentUser_;

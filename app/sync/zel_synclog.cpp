@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "foundation/zel_utils.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ std::optional<std::string> TZelSyncKeyMap::Load() {
     unwritten_.clear();
     replaceWhole_ = false;
     map_.Clear();
+    platform::RemoveUnfinishedReplaces(fileName_);
     const std::optional<std::string> text = ReadMapFile(fileName_);
     if (!text) return std::nullopt;
     map_.LoadFromText(*text);

@@ -69,8 +69,8 @@ private:
     std::int32_t cacheIndex_ = -1;
 };
 
-// A key map that cannot be read or written. It ends the pass: a pair that is not in the file would be exported again
-// as a second contact.
+// A key map, or the record of the creations under way, that cannot be read or written. It ends the pass: a pair that
+// is not in the file, or a creation that is not recorded, could be exported again as a second contact.
 class EZelSyncMapError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -89,7 +89,7 @@ public:
 
     // Throws EZelSyncMapError when the name is no regular file or the file cannot be read, std::invalid_argument for
     // a damaged line. Answers a warning for the log when the file ends inside a line (a write cut short): the pair of
-    // that line is kept when its key and item id are whole.
+    // that line is kept when its key and item id are whole. What an unfinished replace left beside the file goes.
     std::optional<std::string> Load();
     // Pairs of an earlier map of this file that never reached it; they win over the file's and are written by the
     // next Save or Store.
@@ -101,6 +101,9 @@ public:
     void Remove(std::int32_t key);
     // The whole map, replacing the file; throws EZelSyncMapError, and the file then stays as it was.
     void Save();
+    // The file lacks what the map holds: a pair is unwritten or removed, or the file's end is broken. A map without
+    // such a change is not written again, so that a pass with nothing to do needs no room on the disk.
+    [[nodiscard]] bool Changed() const { return replaceWhole_ || !removed_.empty() || !unwritten_.empty(); }
     // The pairs in memory that the file may lack.
     [[nodiscard]] std::vector<TZelSyncItem> Unwritten();
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace platform {
@@ -57,6 +59,15 @@ void SyncFolder(const fs::path& dir) {
     ::close(fd);
 }
 
+// A replace writes ".NAME.DIGITS.tmp" beside NAME; head is ".NAME.".
+constexpr std::string_view kTemporaryEnd = ".tmp";
+
+bool IsTemporaryOf(std::string_view name, std::string_view head) {
+    if (!name.starts_with(head) || !name.ends_with(kTemporaryEnd)) return false;
+    const std::string_view digits = name.substr(head.size(), name.size() - head.size() - kTemporaryEnd.size());
+    return !digits.empty() && digits.size() <= 9 && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 } // namespace
 
 std::string ReadWholeFile(const fs::path& file) {
@@ -95,7 +106,8 @@ bool ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     fs::path temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = dir / ("." + target.filename().string() + "." + std::to_string(random() % 1000000000) + ".tmp");
+        temporary = dir / ("." + target.filename().string() + "." + std::to_string(random() % 1000000000) +
+                           std::string(kTemporaryEnd));
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) Fail(errno, "Cannot create file", file);
     }
@@ -119,6 +131,18 @@ bool ReplaceFileContents(const fs::path& file, std::string_view bytes) {
 
 std::string NarrowFileName(const fs::path& file) {
     return file.native();
+}
+
+void RemoveUnfinishedReplaces(const fs::path& file) noexcept {
+    try {
+        const std::string head = "." + file.filename().string() + ".";
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path(), error)) {
+            if (IsTemporaryOf(entry.path().filename().string(), head) && entry.is_regular_file(error))
+                fs::remove(entry.path(), error);
+        }
+    } catch (...) { // NOLINT(bugprone-empty-catch): a leftover that stays does no harm but its room on the disk
+    }
 }
 
 } // namespace platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "platform/windows/wide.h"
 
@@ -63,6 +65,20 @@ std::string ReadWholeFile(const fs::path& file) {
     return content;
 }
 
+namespace {
+
+// A replace writes "NAME.DIGITS.tmp" beside NAME; head is "NAME.".
+bool IsTemporaryOf(std::wstring_view name, std::wstring_view head) {
+    constexpr std::wstring_view end = L".tmp";
+    if (name.size() <= head.size() + end.size() || name.substr(0, head.size()) != head ||
+        name.substr(name.size() - end.size()) != end)
+        return false;
+    const std::wstring_view digits = name.substr(head.size(), name.size() - head.size() - end.size());
+    return digits.size() <= 9 && digits.find_first_not_of(L"0123456789") == std::wstring_view::npos;
+}
+
+} // namespace
+
 bool ReplaceFileContents(const fs::path& file, std::string_view bytes) {
     const fs::path dir = file.parent_path();
     std::random_device random;
@@ -109,6 +125,18 @@ std::string NarrowFileName(const fs::path& file) {
     }
     if (auto narrow = InFileCodePage(shortName)) return *std::move(narrow);
     Fail("No name in the system's code page for", file, ERROR_NO_UNICODE_TRANSLATION);
+}
+
+void RemoveUnfinishedReplaces(const fs::path& file) noexcept {
+    try {
+        const std::wstring head = file.filename().wstring() + L".";
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path(), error)) {
+            if (IsTemporaryOf(entry.path().filename().wstring(), head) && entry.is_regular_file(error))
+                fs::remove(entry.path(), error);
+        }
+    } catch (...) { // NOLINT(bugprone-empty-catch): a leftover that stays does no harm but its room on the disk
+    }
 }
 
 } // namespace platform

@@ -38,6 +38,7 @@
 #include "app/sync/zel_sync.h"
 #include "app/sync/zel_syncerp.h"
 #include "app/sync/zel_synclog.h"
+#include "app/sync/zel_syncstatefile.h"
 #include "foundation/ansi.h"
 #include "foundation/zel_systempassword.h"
 #include "foundation/zel_utils.h"
@@ -542,8 +543,20 @@ void KeyMapCost(const std::filesystem::path& run, int customers) {
             out << TZelSyncLog::FormatLine({key, 1000000 + key, 0}) << std::flush;
         if (!out) throw std::runtime_error("cannot append to " + file.string());
     });
+    // The pass records the keys of its new contacts in one synced write before the first New, settles each once its
+    // pair is stored, and rewrites the record once at its end.
+    const double recorded = timed("SyncState.log", [&](const std::filesystem::path& file) {
+        TZelSyncStateFile state(file);
+        state.Load();
+        std::vector<std::int32_t> keys;
+        for (int key = 1; key <= customers; ++key) keys.push_back(key);
+        state.Record("Customer", keys);
+        for (const std::int32_t key : keys) state.Settle("Customer", key);
+        state.Save();
+    });
     Print("keymap." + std::to_string(customers) + ".synced", synced);
     Print("keymap." + std::to_string(customers) + ".plain", plain);
+    Print("record." + std::to_string(customers) + ".synced", recorded);
 }
 
 int Scale(const std::filesystem::path& root, int small, int large) {

@@ -3,7 +3,7 @@
 
     groupware_peer.py [--rpcp PORT] [--rpcps PORT] [--http PORT] [--https PORT] [--cert FILE --key FILE]
                       [--user NAME:PASSWORD]... [--state FILE] [--control FILE] [--session-locks]
-                      [--fail|--hang|--drop|--garble|--oversize|--unavailable|--proxy|--lie RULE]...
+                      [--fail|--hang|--drop|--garble|--oversize|--unavailable|--proxy|--lie|--late RULE]...
                       [--rpcp-close] [--trickle SECONDS] [--broken-list METHOD]...
 
 Port 0 picks a free one. Once every listener is up, one line goes to standard output:
@@ -21,7 +21,9 @@ runs the call and answers 200 with an HTML page in place of the result, as a pro
 closes the line instead). lie runs the call and answers, well-formed, what does not fit the question, by RULE=HOW:
 RpcItems.Get=other gives another existing contact, RpcItems.Get=bare an item that holds only the ID asked for,
 RpcItems.New=other the ID of another existing contact and RpcItems.New=N the number N (the item is made either way);
-RpcItems.Lock=edit has another user change the item's subject just before the lock is taken. The pseudo-methods "upload" and "download" name the file transfers. The control file,
+RpcItems.Lock=edit has another user change the item's subject just before the lock is taken. late runs the call and
+holds its answer back until the server ends (or for SECONDS with RULE=SECONDS, then sends it), as a server that
+takes long over a change does. The pseudo-methods "upload" and "download" name the file transfers. The control file,
 when given, is read again before each call while its modification time changes; it holds a JSON object such as
     {"fail": ["RpcItems.Put"], "hang": [], "drop": ["*@3"], "garble": [], "oversize": [], "unavailable": [],
      "contentType": "text/html", "compressAnswers": true}
@@ -106,7 +108,7 @@ HTML_PAGE = b"<html><head><title>Service</title></head><body><h1>Please try agai
 class Control:
     """What a test wants to go wrong, and when."""
 
-    ACTIONS = ("fail", "hang", "drop", "garble", "oversize", "unavailable", "proxy", "lie")
+    ACTIONS = ("fail", "hang", "drop", "garble", "oversize", "unavailable", "proxy", "lie", "late")
 
     def __init__(self, rules, control_file):
         self.lock = threading.Lock()
@@ -190,6 +192,8 @@ class Server:
             raise Dropped()
         if action == "lie":
             return "lie:" + argument
+        if action == "late":
+            return action, argument
         return action
 
     def call(self, method, login, decode, body=b""):
@@ -198,6 +202,9 @@ class Server:
             raise ServerError(UNKNOWN_METHOD, f"Unknown method {method}")
         params, result, _, _ = METHODS[method]
         garble = self.apply_control(method, body)
+        late = None
+        if isinstance(garble, tuple):
+            (_, late), garble = garble, None
         try:
             values = decode(params)
         except WireError as error:
@@ -209,6 +216,9 @@ class Server:
             answer = self.state.call(method, values, login)
         if garble == "proxy":
             raise HtmlAnswer(200)
+        if late is not None:
+            if self.stopping.wait(float(late) if late else None):
+                raise Dropped()
         return result, answer, garble
 
 

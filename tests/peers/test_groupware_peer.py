@@ -10,6 +10,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -105,12 +106,12 @@ class PeerTest(unittest.TestCase):
             stream.flush()
             return read_rpcp_answer(stream)[:3]
 
-    def post(self, path, media, body, auth=("admin", "admin"), tls=False, headers=None):
+    def post(self, path, media, body, auth=("admin", "admin"), tls=False, headers=None, timeout=None):
         if tls:
             connection = http.client.HTTPSConnection(
-                "localhost", self.ports["https"], context=ssl.create_default_context(cafile=self.ca))
+                "localhost", self.ports["https"], context=ssl.create_default_context(cafile=self.ca), timeout=timeout)
         else:
-            connection = http.client.HTTPConnection("127.0.0.1", self.ports["http"])
+            connection = http.client.HTTPConnection("127.0.0.1", self.ports["http"], timeout=timeout)
         sent = {"Content-Type": f"{media}; charset=utf-8", "Accept": media, "User-Agent": AGENT}
         if auth:
             sent["Authorization"] = "Basic " + base64.b64encode(f"{auth[0]}:{auth[1]}".encode()).decode()
@@ -286,6 +287,20 @@ class PeerTest(unittest.TestCase):
         os.remove(self.control_file)
         names = [c["Name"] for c in self.json_call("RpcCategories.GetList", [True])["result"]]
         self.assertIn("Proxy", names, "the call behind the proxy's page ran")
+
+    def test_a_late_answer_comes_after_the_call_ran(self):
+        with open(self.control_file, "w") as file:
+            json.dump({"late": ["RpcCategories.New@1=1", "RpcCategories.New@2"]}, file)
+        os.utime(self.control_file, ns=(9, 9))
+        started = time.monotonic()
+        self.assertIsNone(self.json_call("RpcCategories.New", [{"Name": "Late"}])["error"])
+        self.assertGreaterEqual(time.monotonic() - started, 1)
+        body = json.dumps({"version": "1.1", "method": "RpcCategories.New", "params": [{"Name": "Held"}]}).encode()
+        with self.assertRaises(socket.timeout):
+            self.post("/json/", "application/json", body, timeout=1)
+        os.remove(self.control_file)
+        names = [c["Name"] for c in self.json_call("RpcCategories.GetList", [True])["result"]]
+        self.assertIn("Held", names, "the call whose answer is held back ran")
 
     def test_a_lock_left_by_another_session_of_the_account(self):
         ident = self.json_call("RpcCategories.New", [{"Name": "Verwaist"}])["result"]

@@ -5,11 +5,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -260,7 +262,7 @@ struct Interruption {
     int Signal; // 0: a server drops the line instead
     std::vector<std::string> DatabaseFaults;
     std::vector<std::string> GroupwareFaults;
-    int MostDoubled; // contacts that may be on the server twice: the one in flight
+    int MostDoubled; // contacts that may be on the server twice
 };
 
 class FenwixInterrupted : public FenwixProgram, public ::testing::WithParamInterface<Interruption> {};
@@ -313,12 +315,169 @@ TEST_P(FenwixInterrupted, LosesNoContactAndResumesWithTheUnfinishedOne) {
 
 INSTANTIATE_TEST_SUITE_P(Interruptions, FenwixInterrupted,
                          ::testing::Values(Interruption{"Sigterm", SIGTERM, {}, {}, 0},
-                                           Interruption{"Sigkill", SIGKILL, {}, {}, 1},
-                                           Interruption{"GroupwareDrops", 0, {}, {"--drop", "*@40"}, 1},
+                                           Interruption{"Sigkill", SIGKILL, {}, {}, 0},
+                                           Interruption{"GroupwareDrops", 0, {}, {"--drop", "*@40"}, 0},
                                            Interruption{"DatabaseDrops", 0, {"--drop", "*@30"}, {}, 0}),
                          [](const ::testing::TestParamInfo<Interruption>& param) {
                              return std::string(param.param.Name);
                          });
+
+// A New whose answer never came, and the program ends before the next pass: the next start finds the item that the
+// server made instead of making a second one.
+struct UnansweredNew {
+    const char* Name;
+    std::vector<std::string> GroupwareFaults;
+    int Signal; // 0: the program is ended once its pass has ended
+};
+
+class FenwixRestartedAfterAnUnansweredNew : public FenwixProgram,
+                                            public ::testing::WithParamInterface<std::tuple<UnansweredNew, Protocol>> {
+};
+
+TEST_P(FenwixRestartedAfterAnUnansweredNew, FindsTheItemThatTheServerMadeAndDoublesNoContact) {
+    const auto& [unanswered, protocol] = GetParam();
+    StartDatabase();
+    StartGroupware(protocol, unanswered.GroupwareFaults);
+    WriteSettings();
+    auto fenwix = StartFenwix();
+    if (unanswered.Signal == 0) {
+        ASSERT_TRUE(WaitForPasses(1)) << Log();
+        EndFenwix(*fenwix);
+    } else {
+        // The server has made the third contact and holds its answer back.
+        ASSERT_TRUE(WaitForContacts(3)) << Log();
+        fenwix->Signal(unanswered.Signal);
+        ASSERT_TRUE(fenwix->WaitForExit(60s));
+        if (unanswered.Signal == SIGTERM) {
+            EXPECT_EQ(fenwix->ExitCode(), 0);
+        }
+    }
+    ASSERT_GE(Copies().size(), 3U) << Log();
+
+    // Every customer changes, so that each one is exported again, the unanswered one too.
+    groupware_.reset();
+    StartGroupware(protocol);
+    WriteSettings();
+    RunSql(R"(UPDATE "dbo"."tKunde" SET "cHRNr" = N'HRB 9')");
+    const std::size_t before = PassesEnded();
+    fenwix = StartFenwix();
+    ASSERT_TRUE(WaitForPasses(before + 1)) << Log();
+    EndFenwix(*fenwix);
+
+    const std::map<std::string, int> copies = Copies();
+    EXPECT_EQ(copies.size(), kSampleContacts) << Log();
+    for (const auto& [contact, count] : copies) EXPECT_EQ(count, 1) << contact;
+    EXPECT_EQ(ReadWholeFile(place_.DataDir / "SyncState.log"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FenwixRestartedAfterAnUnansweredNew,
+    ::testing::Combine(::testing::Values(
+                           // A proxy's page over HTTP, a line broken after the server made the item over RPCP.
+                           UnansweredNew{"ProxyPageOrDroppedLine", {"--proxy", "RpcItems.New@3"}, 0},
+                           // The session ends while the server takes longer than the pass is given to finish.
+                           UnansweredNew{"LogOffWhileTheServerTakesLong", {"--late", "RpcItems.New@3"}, SIGTERM},
+                           UnansweredNew{"KilledRightAfterTheServerMadeIt", {"--late", "RpcItems.New@3"}, SIGKILL}),
+                       ::testing::Values(Protocol::Rpcp, Protocol::XmlRpc, Protocol::JsonRpc)),
+    [](const ::testing::TestParamInfo<std::tuple<UnansweredNew, Protocol>>& param) {
+        const Protocol protocol = std::get<1>(param.param);
+        return std::string(std::get<0>(param.param).Name) + (protocol == Protocol::Rpcp     ? "Rpcp"
+                                                             : protocol == Protocol::XmlRpc ? "XmlRpc"
+                                                                                            : "JsonRpc");
+    });
+
+TEST_F(FenwixProgram, AContactThatBreaksEveryPassIsPassedOverAlsoWhenEachPassHasAStartOfItsOwn) {
+    StartDatabase();
+    // The second customer's New loses its line every time: that ends the pass, as an outage would.
+    StartGroupware(Protocol::Rpcp, {"--drop", "RpcItems.New~info@baeckerei-gross.de"});
+    WriteSettings();
+    for (std::size_t start = 1; start <= 4; ++start) {
+        auto fenwix = StartFenwix();
+        ASSERT_TRUE(WaitForPasses(start)) << Log();
+        EndFenwix(*fenwix);
+    }
+    // Three passes end at it; the fourth begins behind it.
+    const std::map<std::string, int> copies = Copies();
+    EXPECT_EQ(copies.size(), kSampleContacts - 1) << Log();
+    for (const auto& [contact, count] : copies) EXPECT_EQ(count, 1) << contact;
+    EXPECT_EQ(CountOf(Log(), "passes in a row with this error and is passed over"), 1U) << Log();
+}
+
+// Pairs of customers that the ERP does not have, so that the customers' key map is larger than the file size that a
+// test allows; it can then be read but neither appended to nor replaced, as on a full disk.
+std::uintmax_t FillKeyMap(const fs::path& file, int pairs) {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    for (int i = 0; i < pairs; ++i) {
+        char line[40];
+        std::snprintf(line, sizeof line, "%08X:%08X:%016X\r\n", 0x100000 + i, 0x200000 + i, 0);
+        out << line;
+    }
+    out.close();
+    return fs::file_size(file);
+}
+
+TEST_F(FenwixProgram, AFullDiskMakesNoContactTwiceAcrossStarts) {
+    StartDatabase();
+    StartGroupware(Protocol::Rpcp);
+    WriteSettings();
+    const std::uintmax_t mapSize = FillKeyMap(place_.DataDir / "CustomerSync.log", 30000);
+    {
+        const test::FileSizeLimit full(mapSize - 1);
+        for (std::size_t start = 1; start <= 4; ++start) {
+            auto fenwix = StartFenwix();
+            ASSERT_TRUE(WaitForPasses(start)) << Log();
+            EndFenwix(*fenwix);
+        }
+    }
+    EXPECT_NE(Log().find("Cannot write the key map"), std::string::npos) << Log();
+    for (const auto& [contact, count] : Copies()) EXPECT_EQ(count, 1) << contact;
+
+    // With room again, the pairs are written and the records go.
+    auto fenwix = StartFenwix();
+    ASSERT_TRUE(WaitForPasses(5)) << Log();
+    EndFenwix(*fenwix);
+    std::map<std::string, int> copies = Copies();
+    EXPECT_EQ(copies.size(), kSampleContacts) << Log();
+    for (const auto& [contact, count] : copies) EXPECT_EQ(count, 1) << contact;
+    EXPECT_EQ(ReadWholeFile(place_.DataDir / "SyncState.log"), "");
+}
+
+TEST_F(FenwixProgram, APassWithNothingToDoSucceedsOnAFullDisk) {
+    StartDatabase();
+    StartGroupware(Protocol::Rpcp);
+    WriteSettings();
+    const std::uintmax_t mapSize = FillKeyMap(place_.DataDir / "CustomerSync.log", 30000);
+    auto fenwix = StartFenwix();
+    ASSERT_TRUE(WaitForPasses(1)) << Log();
+    EndFenwix(*fenwix);
+    ASSERT_EQ(Copies().size(), kSampleContacts) << Log();
+
+    // Nothing changed since: the pass writes neither map, and the full disk does not fail it.
+    {
+        const test::FileSizeLimit full(mapSize);
+        fenwix = StartFenwix();
+        ASSERT_TRUE(WaitForPasses(2)) << Log();
+        EndFenwix(*fenwix);
+    }
+    EXPECT_EQ(CountOf(Log(), "Synchronization failed"), 0U) << Log();
+    EXPECT_EQ(Copies().size(), kSampleContacts);
+}
+
+TEST_F(FenwixProgram, ANextPassRemovesWhatAReplaceCutShortByAKillLeftInTheDataFolder) {
+    StartDatabase();
+    StartGroupware(Protocol::Rpcp);
+    WriteSettings();
+    // What a kill between writing the new map and renaming it leaves; a file of the administrator's stays.
+    const fs::path leftovers[] = {place_.DataDir / ".SupplierSync.log.123456789.tmp",
+                                  place_.DataDir / ".CustomerSync.log.42.tmp", place_.DataDir / ".SyncState.log.7.tmp"};
+    for (const fs::path& leftover : leftovers) std::ofstream(leftover) << "00000001:00000002:0000000000000000\r\n";
+    std::ofstream(place_.DataDir / ".SupplierSync.log.old.tmp") << "kept";
+    auto fenwix = StartFenwix();
+    ASSERT_TRUE(WaitForPasses(1)) << Log();
+    EndFenwix(*fenwix);
+    for (const fs::path& leftover : leftovers) EXPECT_FALSE(fs::exists(leftover)) << leftover;
+    EXPECT_TRUE(fs::exists(place_.DataDir / ".SupplierSync.log.old.tmp"));
+}
 
 TEST_F(FenwixProgram, RefusesAGroupwareServerWhoseCertificateIsNotTrusted) {
     StartDatabase();

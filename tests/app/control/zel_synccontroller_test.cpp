@@ -341,13 +341,17 @@ TEST_F(SyncControl, TheRowVersionsAndWhatAPassCarriesOverReachTheNextPassUntilAR
     EXPECT_EQ(Count(LogText(), customers), 2U);
 
     // The line breaks at every request that carries this supplier: three passes end at it, then it is passed over.
-    // A reset between counts the three passes anew.
+    // A reset between, as the settings window makes it, counts the three passes anew.
     StartGroupware({"--drop", "RpcItems.New~bestellung@grosshandel-weissenfels.de"});
-    sync_->StoreRowVersions(TSettings{});
-    std::filesystem::remove(dataDir_ / "SupplierSync.log");
-    std::filesystem::remove(dataDir_ / "CustomerSync.log");
+    const auto reset = [this] {
+        TSettings settings;
+        ResetSynchronisation(settings, dataDir_);
+        sync_->StoreRowVersions(settings);
+        sync_->ForgetCarriedOver();
+    };
+    reset();
     for (int pass = 1; pass <= 5; ++pass) {
-        if (pass == 3) sync_->ForgetCarriedOver();
+        if (pass == 3) reset();
         RunPass();
         EXPECT_TRUE(ExportedCustomerKeys().empty()) << pass;
     }

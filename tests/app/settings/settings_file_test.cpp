@@ -396,13 +396,15 @@ TEST_F(SettingsFileTest, FailedEncipheringLeavesTheFileAlone) {
     EXPECT_EQ(LoadFileToString(File()), before);
 }
 
-TEST_F(SettingsFileTest, ResetDeletesKeyMapsAndZeroesRowVersions) {
+TEST_F(SettingsFileTest, ResetDeletesKeyMapsAndWhatPassesHandOnAndZeroesRowVersions) {
     auto s = Configured();
     Write(data_ / std::string(kCustomerKeyMapFileName), "1=2\r\n");
     Write(data_ / std::string(kSupplierKeyMapFileName), "3=4\r\n");
+    Write(data_ / std::string(kSyncStateFileName), "CustomerNew=1\r\n");
     ResetSynchronisation(s, data_.path());
     EXPECT_FALSE(fs::exists(data_ / std::string(kCustomerKeyMapFileName)));
     EXPECT_FALSE(fs::exists(data_ / std::string(kSupplierKeyMapFileName)));
+    EXPECT_FALSE(fs::exists(data_ / std::string(kSyncStateFileName)));
     SaveSettings(s, Place());
     EXPECT_EQ(Stored("Global", "LastCustomerRowVersion"), "0");
     EXPECT_EQ(Stored("Global", "LastSupplierRowVersion"), "0");

@@ -817,15 +817,15 @@ TEST_P(SyncPassRpcp, ARowEditedDuringThePassDoesNotMakeTheKindJumpOverOthers) {
     EXPECT_EQ(500, rowVersions.LastSupplierRowVersion);
 }
 
-TEST_P(SyncPassRpcp, AKeyMapThatCannotBeWrittenEndsThePass) {
+TEST_P(SyncPassRpcp, ADataFolderThatCannotBeWrittenEndsThePassBeforeAnyContactIsMade) {
     FiveSuppliers(erp);
     dataDir = dir / "missing";
     StartServer();
     const std::string failure = RunPass();
-    EXPECT_NE(std::string::npos, failure.find("Cannot write the key map")) << failure;
-    // The contact that the map could not take is on the server; no row version covers it.
+    EXPECT_NE(std::string::npos, failure.find("Cannot write the synchronisation state")) << failure;
+    // No New goes out that could not be recorded first: it might make a contact that no pair and no record knows.
     EXPECT_EQ(0, rowVersions.LastSupplierRowVersion);
-    EXPECT_EQ(1U, Contacts().size());
+    EXPECT_EQ(0U, Contacts().size());
     EXPECT_TRUE(contactErrors.empty());
 }
 

@@ -209,6 +209,22 @@ TEST(SyncKeyMap, APairThatCannotBeWrittenIsKeptUntilTheFileIsReplacedWhole) {
     EXPECT_EQ(5U * 36U, ReadFile(file).size());
 }
 
+TEST(SyncKeyMap, IsWrittenAgainOnlyWhenItsPairsChanged) {
+    test::TempDir dir;
+    const auto file = dir / "CustomerSync.log";
+    WriteFile(file, Line("00000001", "0000000A") + Line("00000002", "00000014"));
+    TZelSyncKeyMap map(file);
+    map.Load();
+    // Lookups refresh the stamps in memory; that is no change of a pair. A new pair is appended, not rewritten.
+    EXPECT_TRUE(map.Find(1));
+    map.Store(3, 30);
+    EXPECT_FALSE(map.Changed());
+    map.Remove(2);
+    EXPECT_TRUE(map.Changed());
+    map.Save();
+    EXPECT_FALSE(map.Changed());
+}
+
 TEST(SyncKeyMap, WhatIsNoRegularFileIsRefusedWithoutWaitingOnIt) {
     test::TempDir dir;
     std::filesystem::create_directory(dir / "folder");
