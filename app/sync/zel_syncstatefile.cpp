@@ -1,5 +1,6 @@
 #include "app/sync/zel_syncstatefile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
 #include <vector>
@@ -47,10 +48,64 @@ std::map<std::string, TZelSyncStall, std::less<>> Trimmed(
 
 } // namespace
 
+std::ptrdiff_t TZelSyncKeySet::IndexOf(std::int32_t key) const {
+    const auto found = std::lower_bound(keys_.begin(), keys_.end(), key);
+    return found != keys_.end() && *found == key ? found - keys_.begin() : -1;
+}
+
+bool TZelSyncKeySet::Contains(std::int32_t key) const {
+    const std::ptrdiff_t index = IndexOf(key);
+    return index >= 0 && !settled_[static_cast<std::size_t>(index)];
+}
+
+void TZelSyncKeySet::Insert(std::vector<std::int32_t> keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<std::int32_t> added;
+    for (const std::int32_t key : keys) {
+        const std::ptrdiff_t index = IndexOf(key);
+        if (index < 0) {
+            added.push_back(key);
+        } else if (settled_[static_cast<std::size_t>(index)]) {
+            settled_[static_cast<std::size_t>(index)] = false;
+            ++held_;
+        }
+    }
+    if (added.empty()) return;
+    // One merge for the whole batch, dropping what was settled meanwhile.
+    std::vector<std::int32_t> merged;
+    merged.reserve(held_ + added.size());
+    auto next = added.begin();
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        for (; next != added.end() && *next < keys_[i]; ++next) merged.push_back(*next);
+        if (!settled_[i]) merged.push_back(keys_[i]);
+    }
+    merged.insert(merged.end(), next, added.end());
+    keys_ = std::move(merged);
+    settled_.assign(keys_.size(), false);
+    held_ = keys_.size();
+}
+
+bool TZelSyncKeySet::Erase(std::int32_t key) {
+    const std::ptrdiff_t index = IndexOf(key);
+    if (index < 0 || settled_[static_cast<std::size_t>(index)]) return false;
+    settled_[static_cast<std::size_t>(index)] = true;
+    --held_;
+    return true;
+}
+
+std::vector<std::int32_t> TZelSyncKeySet::Keys() const {
+    std::vector<std::int32_t> keys;
+    keys.reserve(held_);
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        if (!settled_[i]) keys.push_back(keys_[i]);
+    return keys;
+}
+
 std::string TZelSyncStateFile::Text() const {
     std::string text;
     for (const auto& [kind, keys] : creations_)
-        for (const std::int32_t key : keys) text += NewLine(kind, key);
+        for (const std::int32_t key : keys.Keys()) text += NewLine(kind, key);
     for (const auto& [kind, stall] : stalls_) {
         if (stall.Passes <= 0) continue;
         text += kind + std::string(kStall) + std::to_string(stall.Key) + ":" + std::to_string(stall.Passes) + ":" +
@@ -85,6 +140,7 @@ std::optional<std::string> TZelSyncStateFile::Load() {
     }
 
     std::optional<std::string> warning;
+    std::map<std::string, std::vector<std::int32_t>, std::less<>> loadedKeys;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t end = text.find(kLineEnd, pos);
@@ -104,7 +160,7 @@ std::optional<std::string> TZelSyncStateFile::Load() {
             const std::string_view value = line.substr(equals + 1);
             if (name.size() > kNew.size() && name.ends_with(kNew)) {
                 if (const std::optional<std::int32_t> key = ParseKey(value)) {
-                    creations_[std::string(name.substr(0, name.size() - kNew.size()))].insert(*key);
+                    loadedKeys[std::string(name.substr(0, name.size() - kNew.size()))].push_back(*key);
                     taken = true;
                 }
             } else if (name.size() > kStall.size() && name.ends_with(kStall)) {
@@ -124,6 +180,7 @@ std::optional<std::string> TZelSyncStateFile::Load() {
         // A hand-edited line that means nothing is dropped with the next write.
         if (!taken) stale_ = true;
     }
+    for (auto& [kind, keys] : loadedKeys) creations_[kind].Insert(std::move(keys));
     loaded_ = creations_;
     writtenStalls_ = stalls_;
     return warning;
@@ -131,17 +188,17 @@ std::optional<std::string> TZelSyncStateFile::Load() {
 
 bool TZelSyncStateFile::Recorded(std::string_view kind, std::int32_t key) const {
     const auto found = creations_.find(kind);
-    return found != creations_.end() && found->second.contains(key);
+    return found != creations_.end() && found->second.Contains(key);
 }
 
-std::set<std::int32_t> TZelSyncStateFile::RecordedKeys(std::string_view kind) const {
+std::vector<std::int32_t> TZelSyncStateFile::RecordedKeys(std::string_view kind) const {
     const auto found = creations_.find(kind);
-    return found != creations_.end() ? found->second : std::set<std::int32_t>();
+    return found != creations_.end() ? found->second.Keys() : std::vector<std::int32_t>();
 }
 
 bool TZelSyncStateFile::MayExist(std::string_view kind, std::int32_t key) const {
     const auto found = loaded_.find(kind);
-    return Recorded(kind, key) && found != loaded_.end() && found->second.contains(key);
+    return Recorded(kind, key) && found != loaded_.end() && found->second.Contains(key);
 }
 
 void TZelSyncStateFile::Record(std::string_view kind, std::int32_t key) {
@@ -151,14 +208,14 @@ void TZelSyncStateFile::Record(std::string_view kind, std::int32_t key) {
 // A key settled earlier in this object's life may still have its line in the file; appending it once more is
 // harmless, since a key read twice is recorded once.
 void TZelSyncStateFile::Record(std::string_view kind, const std::vector<std::int32_t>& keys) {
-    std::set<std::int32_t>& recorded = creations_[std::string(kind)];
+    TZelSyncKeySet& recorded = creations_[std::string(kind)];
     std::vector<std::int32_t> fresh;
     for (const std::int32_t key : keys)
-        if (!recorded.contains(key)) fresh.push_back(key);
+        if (!recorded.Contains(key)) fresh.push_back(key);
     if (fresh.empty()) return;
     try {
         if (replaceWhole_) {
-            recorded.insert(fresh.begin(), fresh.end());
+            recorded.Insert(fresh);
             Save();
             return;
         }
@@ -167,18 +224,18 @@ void TZelSyncStateFile::Record(std::string_view kind, const std::vector<std::int
         if (!journal_) journal_ = std::make_unique<platform::DurableAppendFile>(fileName_);
         journal_->Append(lines);
     } catch (const std::exception& e) {
-        for (const std::int32_t key : fresh) recorded.erase(key);
+        for (const std::int32_t key : fresh) recorded.Erase(key);
         // Part of the lines may be in the file now.
         journal_.reset();
         replaceWhole_ = true;
         throw EZelSyncMapError("Cannot write the synchronisation state \"" + PathText(fileName_) + "\": " + e.what());
     }
-    recorded.insert(fresh.begin(), fresh.end());
+    recorded.Insert(std::move(fresh));
 }
 
 void TZelSyncStateFile::Settle(std::string_view kind, std::int32_t key) {
     const auto found = creations_.find(kind);
-    if (found != creations_.end() && found->second.erase(key) > 0) stale_ = true;
+    if (found != creations_.end() && found->second.Erase(key)) stale_ = true;
 }
 
 TZelSyncStall& TZelSyncStateFile::Stall(std::string_view kind) {

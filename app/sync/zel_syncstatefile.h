@@ -21,7 +21,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +37,29 @@ struct TZelSyncStall {
     friend bool operator==(const TZelSyncStall&, const TZelSyncStall&) = default;
 };
 
+// The recorded keys of one kind, ascending in a plain vector: a first pass of many contacts records them all at
+// once, and a tree node per key would take ten times their room. A settled key is only marked until the next
+// rewrite drops it, so that settling one after the other moves nothing.
+class TZelSyncKeySet {
+public:
+    [[nodiscard]] bool Contains(std::int32_t key) const;
+    // Adds the keys not yet held (or held but settled).
+    void Insert(std::vector<std::int32_t> keys);
+    // False when the key was not held.
+    bool Erase(std::int32_t key);
+    // The keys held, ascending.
+    [[nodiscard]] std::vector<std::int32_t> Keys() const;
+    [[nodiscard]] bool Empty() const { return held_ == 0; }
+    friend bool operator==(const TZelSyncKeySet& a, const TZelSyncKeySet& b) { return a.Keys() == b.Keys(); }
+
+private:
+    [[nodiscard]] std::ptrdiff_t IndexOf(std::int32_t key) const;
+
+    std::vector<std::int32_t> keys_;
+    std::vector<bool> settled_;
+    std::size_t held_ = 0;
+};
+
 class TZelSyncStateFile {
 public:
     explicit TZelSyncStateFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {}
@@ -48,7 +70,8 @@ public:
 
     // kind is the contact kind's name ("Supplier", "Customer").
     [[nodiscard]] bool Recorded(std::string_view kind, std::int32_t key) const;
-    [[nodiscard]] std::set<std::int32_t> RecordedKeys(std::string_view kind) const;
+    // Ascending.
+    [[nodiscard]] std::vector<std::int32_t> RecordedKeys(std::string_view kind) const;
     // Recorded when the file was loaded and not settled since: a New for the key may have gone out without its
     // answer, so the item may exist on the server.
     [[nodiscard]] bool MayExist(std::string_view kind, std::int32_t key) const;
@@ -70,7 +93,7 @@ public:
     [[nodiscard]] const std::filesystem::path& FileName() const { return fileName_; }
 
 private:
-    using TCreations = std::map<std::string, std::set<std::int32_t>, std::less<>>;
+    using TCreations = std::map<std::string, TZelSyncKeySet, std::less<>>;
     using TStalls = std::map<std::string, TZelSyncStall, std::less<>>;
 
     [[nodiscard]] std::string Text() const;

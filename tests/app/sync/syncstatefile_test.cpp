@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,25 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Settled keys are only marked; a later batch brings one back or merges around it.
+TEST(SyncStateFile, TheKeySetHoldsWhatWasInsertedAndNotErased) {
+    TZelSyncKeySet keys;
+    keys.Insert({5, -3, 5, 9});
+    EXPECT_TRUE(keys.Erase(5));
+    EXPECT_FALSE(keys.Erase(5));
+    EXPECT_FALSE(keys.Erase(4));
+    EXPECT_FALSE(keys.Contains(5));
+    keys.Insert({7, 12, -8});
+    EXPECT_EQ((std::vector<std::int32_t>{-8, -3, 7, 9, 12}), keys.Keys());
+    EXPECT_TRUE(keys.Erase(9));
+    keys.Insert({9});
+    EXPECT_TRUE(keys.Contains(9));
+    for (const std::int32_t key : keys.Keys()) EXPECT_TRUE(keys.Erase(key));
+    EXPECT_TRUE(keys.Empty());
+    keys.Insert({1});
+    EXPECT_EQ(std::vector<std::int32_t>{1}, keys.Keys());
 }
 
 TEST(SyncStateFile, WhatOnePassLeavesIsWhatTheNextOneReads) {
@@ -40,7 +58,7 @@ TEST(SyncStateFile, WhatOnePassLeavesIsWhatTheNextOneReads) {
 
     TZelSyncStateFile next(file);
     EXPECT_FALSE(next.Load());
-    EXPECT_EQ(std::set<std::int32_t>{42}, next.RecordedKeys("Supplier"));
+    EXPECT_EQ(std::vector<std::int32_t>{42}, next.RecordedKeys("Supplier"));
     EXPECT_TRUE(next.MayExist("Customer", -7));
     EXPECT_FALSE(next.Recorded("Supplier", -7));
     EXPECT_FALSE(next.Recorded("Customer", 8));
@@ -86,7 +104,7 @@ TEST(SyncStateFile, DropsACutLastLineAndLinesOfAnotherShape) {
     const std::optional<std::string> warning = state.Load();
     ASSERT_TRUE(warning);
     EXPECT_NE(std::string::npos, warning->find("cut-off line")) << *warning;
-    EXPECT_EQ(std::set<std::int32_t>{1}, state.RecordedKeys("Supplier"));
+    EXPECT_EQ(std::vector<std::int32_t>{1}, state.RecordedKeys("Supplier"));
     EXPECT_TRUE(state.RecordedKeys("Customer").empty());
     EXPECT_EQ(0, state.Stall("Customer").Passes);
 
