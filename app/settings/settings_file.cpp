@@ -295,6 +295,14 @@ void SaveSettings(TSettings& settings, const TSettingsPlace& place) {
 void SaveRowVersions(const fs::path& dataDir, std::int64_t lastCustomerRowVersion,
                      std::int64_t lastSupplierRowVersion) {
     ChangeSettingsFile(dataDir, [&](TZelIniFile& ini) {
+        // Every pass saves them: one that changed nothing leaves the file alone, so that it needs no room on a full
+        // disk. Any write, even of the same value, would rewrite the whole file.
+        const auto holds = [&](std::string_view key, std::int64_t value) {
+            return HoldsKey(ini, kGlobal, key) && ini.ReadString(kGlobal, key, {}) == std::to_string(value);
+        };
+        if (holds("LastCustomerRowVersion", lastCustomerRowVersion) &&
+            holds("LastSupplierRowVersion", lastSupplierRowVersion))
+            return;
         ini.WriteInt64(kGlobal, "LastCustomerRowVersion", lastCustomerRowVersion);
         ini.WriteInt64(kGlobal, "LastSupplierRowVersion", lastSupplierRowVersion);
     });

@@ -1,6 +1,7 @@
 #include "app/settings/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -355,6 +356,24 @@ TEST_F(SettingsFileTest, EachSaveKeepsTheKeysOfTheOthers) {
     SaveRowVersions(data_.path(), 7, 8);
     EXPECT_EQ(LoadSettings(Place()).Settings.LastSupplierRowVersion, 8);
     EXPECT_EQ(Stored("Skin", "Name"), "Kein Theme");
+}
+
+// Every pass saves its row versions; one that reached no further must not need room for a new file on a full disk.
+TEST_F(SettingsFileTest, RowVersionsThatDidNotChangeLeaveTheFileAlone) {
+    auto s = Configured();
+    s.LastCustomerRowVersion = 7;
+    s.LastSupplierRowVersion = 8;
+    SaveSettings(s, Place());
+    const auto identity = [this] {
+        struct stat info {};
+        EXPECT_EQ(0, ::stat(File().c_str(), &info));
+        return info.st_ino;
+    };
+    const auto before = identity();
+    SaveRowVersions(data_.path(), 7, 8);
+    EXPECT_EQ(before, identity()) << "the file was replaced";
+    SaveRowVersions(data_.path(), 7, 9);
+    EXPECT_EQ(LoadSettings(Place()).Settings.LastSupplierRowVersion, 9);
 }
 
 TEST_F(SettingsFileTest, WorkerAndMainThreadSavesNeverLoseEachOthersKeys) {
