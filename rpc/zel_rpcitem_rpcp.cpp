@@ -142,8 +142,9 @@ std::size_t TZelRpcItem::ReadRpcp(std::string_view data, std::size_t pos) {
 
 namespace {
 
-// The count in front of an array body; a count that the data cannot hold is refused before any element is made. Every
-// element that the count names must be there: a body that ends early is a broken answer, not a shorter list.
+// The count in front of an array body; a negative one is refused. Every element that the count names must be there:
+// a body that ends early is a broken answer, not a shorter list, and a count far beyond the data fails at its first
+// missing element, since elements are made one by one as their bytes are read.
 std::int32_t ReadCount(const TZelRpcItem& array, std::string_view data, std::size_t& pos) {
     if (data.size() - pos < 4) Fail("Missing array count in object \"%s\".", {array.ClassName()});
     const std::int32_t count = GetInt32(data, pos);
