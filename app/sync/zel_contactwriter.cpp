@@ -122,7 +122,7 @@ bool TZelContactWriter::LockExisting(std::int32_t key, std::int32_t id, const st
     } catch (const EZelRpcError& e) {
         // Deleted on the server: made anew, under a new item id.
         if (!IsItemNotFound(e)) throw;
-        keyMap_.Remove(key);
+        RemovePair(key);
         return false;
     }
 }
@@ -140,16 +140,31 @@ TRpcDetailedItem TZelContactWriter::ReadExisting(std::int32_t id) {
     return item;
 }
 
-void TZelContactWriter::CheckNewId(std::int32_t id) const {
+void TZelContactWriter::CheckNewId(std::int32_t id) {
     if (id <= 0)
         throw EZelSyncContactError("The server answered the creation of the contact with " + std::to_string(id) +
                                    ", which is no item id; nothing is written");
-    const TZelSyncLog& map = keyMap_.Map();
-    for (std::int32_t i = 0; i < map.Count(); ++i)
-        if (map.GetItem(i).Value == id)
-            throw EZelSyncContactError("The server answered the creation of the contact with item id " +
-                                       std::to_string(id) + ", which is the contact of the KRV ID [" +
-                                       std::to_string(map.GetItem(i).Key) + "]; nothing is written");
+    if (!keyOfItem_) {
+        keyOfItem_.emplace();
+        const TZelSyncLog& map = keyMap_.Map();
+        for (std::int32_t i = 0; i < map.Count(); ++i) keyOfItem_->emplace(map.GetItem(i).Value, map.GetItem(i).Key);
+    }
+    if (const auto found = keyOfItem_->find(id); found != keyOfItem_->end())
+        throw EZelSyncContactError("The server answered the creation of the contact with item id " +
+                                   std::to_string(id) + ", which is the contact of the KRV ID [" +
+                                   std::to_string(found->second) + "]; nothing is written");
+}
+
+void TZelContactWriter::StorePair(std::int32_t key, std::int32_t id) {
+    // Before the store, which keeps the pair in memory also when its file cannot take it and then throws.
+    if (keyOfItem_) (*keyOfItem_)[id] = key;
+    keyMap_.Store(key, id);
+}
+
+void TZelContactWriter::RemovePair(std::int32_t key) {
+    if (keyOfItem_)
+        if (const std::optional<std::int32_t> id = keyMap_.Find(key)) keyOfItem_->erase(*id);
+    keyMap_.Remove(key);
 }
 
 void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record) {
@@ -163,7 +178,7 @@ void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record)
                 Log(prefix + "was created by a call whose answer never came: item id " + std::to_string(*id) +
                         " is taken into the key map",
                     llWarning);
-                keyMap_.Store(key, *id);
+                StorePair(key, *id);
             }
         }
         if (keyMap_.Find(key)) creations_.Settle(logName_, key);
@@ -195,6 +210,6 @@ void TZelContactWriter::Write(std::int32_t key, const TZelContactRecord& record)
     const std::int32_t id = items_.New(item, false);
     CheckNewId(id);
     Log(prefix + "successfully created", llMessage);
-    keyMap_.Store(key, id);
+    StorePair(key, id);
     creations_.Settle(logName_, key);
 }

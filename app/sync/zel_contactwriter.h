@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "app/sync/zel_contactmapping.h"
 #include "foundation/zel_logfile.h"
@@ -40,7 +41,10 @@ private:
     // The locked item of id; throws the contact's failure when the answer is another item or no contact.
     TRpcDetailedItem ReadExisting(std::int32_t id);
     // Throws the contact's failure when New's answer is no item id or the item of another key.
-    void CheckNewId(std::int32_t id) const;
+    void CheckNewId(std::int32_t id);
+    // The key map's changes, kept in step with keyOfItem_.
+    void StorePair(std::int32_t key, std::int32_t id);
+    void RemovePair(std::int32_t key);
     // The item that an earlier New of the contact made although its answer never came.
     std::optional<std::int32_t> FindUnansweredNew(const TRpcDetailedItem& made);
     // Empties what the mapping owns on every contact, new or existing, and puts the record there.
@@ -55,4 +59,7 @@ private:
     TZelContactTarget target_;
     std::string logName_;
     TZelLogFile* log_;
+    // By item id, the key whose pair holds it; made at the first New, so that checking each New's answer against
+    // the whole map costs no scan of it.
+    std::optional<std::unordered_map<std::int32_t, std::int32_t>> keyOfItem_;
 };
