@@ -199,6 +199,24 @@ TEST(WindowsFiles, ReplaceAndReadAFileWhoseNameLiesOutsideTheCodePage) {
     EXPECT_TRUE(fs::is_directory(folder / "taken"));
 }
 
+// What a replace that never finished left beside a file goes; a name that merely looks alike stays.
+TEST(WindowsFiles, RemoveWhatAnUnfinishedReplaceLeftAndNothingElse) {
+    test::TempDir dir;
+    const auto folder = dir / fs::path(u8"Daten für Ωmega");
+    ASSERT_TRUE(platform::CreateDirectories(folder));
+    const auto file = folder / "SupplierSync.log";
+    ASSERT_TRUE(platform::ReplaceFileContents(file, "pairs"));
+    const fs::path leftovers[] = {folder / "SupplierSync.log.123456789.tmp", folder / "SupplierSync.log.7.tmp"};
+    const fs::path others[] = {folder / "SupplierSync.log.old.tmp", folder / "SupplierSync.log.tmp",
+                               folder / "CustomerSync.log.42.tmp", folder / "SupplierSync.log.5.bak"};
+    for (const auto& path : leftovers) ASSERT_TRUE(platform::ReplaceFileContents(path, "x"));
+    for (const auto& path : others) ASSERT_TRUE(platform::ReplaceFileContents(path, "x"));
+    platform::RemoveUnfinishedReplaces(file);
+    for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << Utf8(path);
+    for (const auto& path : others) EXPECT_TRUE(fs::exists(path)) << Utf8(path);
+    EXPECT_EQ(platform::ReadWholeFile(file), "pairs");
+}
+
 // A library that opens files by a narrow name only reaches the file whatever its folder is named.
 TEST(WindowsFiles, GiveANarrowNameThatTheCodePageFunctionsOpen) {
     test::TempDir dir;
