@@ -59,6 +59,8 @@ public:
     // ClearDeadline.
     void SetDeadline(std::chrono::steady_clock::time_point deadline, std::string message);
     void ClearDeadline() { deadline_.reset(); }
+    // The error of a wait that ran out of the time-out: the peer sent nothing for that long.
+    [[nodiscard]] platform::NetworkError Silence() const;
 
     // Thread-safe: ends the running wait and every later one.
     void Abort() noexcept;
@@ -75,8 +77,6 @@ private:
     // Waits for the socket within the time-out and the deadline; false when the time-out passed, throws when the
     // deadline did.
     bool WaitPeer(platform::TcpSocket::Direction direction);
-    // The error of a wait that ran out of the time-out.
-    [[nodiscard]] platform::NetworkError Silence() const;
     // The time left before the deadline; throws when none is left.
     [[nodiscard]] std::chrono::milliseconds BeforeDeadline() const;
     void Handshake(bool server);

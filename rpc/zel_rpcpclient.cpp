@@ -120,9 +120,7 @@ void TZelRpcpClient::WriteMessage(const std::string& line, const std::string& bo
 
 void TZelRpcpClient::ReadResponseHeader() {
     const auto line = stream_->ReadLine(kMaxLine);
-    if (!line)
-        throw NetworkError("Read timed out: the server sent nothing for " + std::to_string(ReadTimeout) + " ms.",
-                           NetworkError::Kind::TimedOut);
+    if (!line) throw stream_->Silence();
     if (!responseHeader_.LoadFromString(*line) || responseHeader_.Version != "1.0" ||
         responseHeader_.MessageType != kRpcpResponse)
         throw InvalidResponseHeader();
