@@ -20,13 +20,9 @@ std::string CurrentPassword() {
     return systemPassword;
 }
 
-// What enciphering writes: Base64 with its padding, and nothing that the decoder would skip or stop at.
+// What enciphering writes: Base64 in its one canonical form, padding included and the bits after the last byte 0,
+// so that nothing in it is a character that the decoder would skip or stop at.
 bool IsEncipheredForm(std::string_view text) {
-    constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    if (text.size() % 4 != 0) return false;
-    const auto data = text.substr(0, text.find_last_not_of('=') + 1);
-    if (text.size() - data.size() > 2 || data.find_first_not_of(kAlphabet) != std::string_view::npos) return false;
-    // Bits after the last byte are 0 in what enciphering writes.
     return Base64EncodeStr(Base64DecodeStr(text)) == text;
 }
 
