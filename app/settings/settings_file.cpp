@@ -298,7 +298,7 @@ void SaveRowVersions(const fs::path& dataDir, std::int64_t lastCustomerRowVersio
         // Every pass saves them: one that changed nothing leaves the file alone, so that it needs no room on a full
         // disk. Any write, even of the same value, would rewrite the whole file.
         const auto holds = [&](std::string_view key, std::int64_t value) {
-            return HoldsKey(ini, kGlobal, key) && ini.ReadString(kGlobal, key, {}) == std::to_string(value);
+            return ini.ReadString(kGlobal, key, {}) == std::to_string(value);
         };
         if (holds("LastCustomerRowVersion", lastCustomerRowVersion) &&
             holds("LastSupplierRowVersion", lastSupplierRowVersion))
