@@ -50,7 +50,6 @@ public:
     // The keys held, ascending.
     [[nodiscard]] std::vector<std::int32_t> Keys() const;
     [[nodiscard]] bool Empty() const { return held_ == 0; }
-    friend bool operator==(const TZelSyncKeySet& a, const TZelSyncKeySet& b) { return a.Keys() == b.Keys(); }
 
 private:
     [[nodiscard]] std::ptrdiff_t IndexOf(std::int32_t key) const;
